@@ -1,0 +1,43 @@
+#include "Engine.h"
+
+#include "ui/Gui.h"
+
+namespace eng {
+
+Engine::Engine(Clock& clock, VirtualClock* virtualClock, SystemInfo system, ContentArea area,
+               Services services, EventLog& log)
+    : clock_(clock), system_(std::move(system)), area_(area), services_(std::move(services)), log_(log),
+      scheduler_(virtualClock) {
+    director_ = std::make_unique<Director>(*this);
+    gui_ = std::make_unique<Gui>(*this);
+    stage_.afterDispatch = [this] { safePoint(); };
+    scheduler_.afterEach = [this] { director_->apply(); };
+}
+
+Engine::~Engine() {
+    // Scenes first: their destroy steps may still use the services.
+    director_.reset();
+    stage_.root().clear();
+    flushRetiredObjects();
+    gui_.reset();
+}
+
+void Engine::frame(double dtMs) {
+    ++frames_;
+    services_.http->poll();
+    safePoint();
+    services_.camera->poll();
+    services_.ads->update();
+    safePoint();
+    scheduler_.update(now(), dtMs);
+    safePoint();
+    director_->update(now());
+    safePoint();
+}
+
+void Engine::safePoint() {
+    director_->apply();
+    flushRetiredObjects();
+}
+
+}  // namespace eng

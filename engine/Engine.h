@@ -1,0 +1,90 @@
+// The engine: every service the screens may use, the display tree and the frame step.
+// One instance per app run, created by the app's main() with the backends it chose.
+// Main thread only.
+#pragma once
+#include <memory>
+
+#include "ads/Ads.h"
+#include "audio/Audio.h"
+#include "camera/Camera.h"
+#include "core/Clock.h"
+#include "core/EventLog.h"
+#include "core/Random.h"
+#include "display/ContentArea.h"
+#include "display/Shapes.h"
+#include "http/Http.h"
+#include "input/Stage.h"
+#include "scene/Scene.h"
+#include "system/NativeAlert.h"
+#include "system/System.h"
+#include "time/Scheduler.h"
+
+namespace eng {
+
+class Gui;
+class Renderer;
+
+struct Services {
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Http> http;
+    std::unique_ptr<Camera> camera;
+    std::unique_ptr<Ads> ads;
+    std::unique_ptr<NativeAlert> alert;
+};
+
+class Engine {
+public:
+    // `virtualClock` is the same object as `clock` under the driver, null in the window.
+    Engine(Clock& clock, VirtualClock* virtualClock, SystemInfo system, ContentArea area,
+           Services services, EventLog& log);
+    ~Engine();
+
+    Clock& clock() { return clock_; }
+    double now() const { return clock_.nowMs(); }
+    Scheduler& scheduler() { return scheduler_; }
+    Stage& stage() { return stage_; }
+    Director& director() { return *director_; }
+    Gui& gui() { return *gui_; }
+    Audio& audio() { return *services_.audio; }
+    Http& http() { return *services_.http; }
+    Camera& camera() { return *services_.camera; }
+    Ads& ads() { return *services_.ads; }
+    NativeAlert& alert() { return *services_.alert; }
+    EventLog& log() { return log_; }
+    Random& random() { return random_; }
+    const SystemInfo& system() const { return system_; }
+    ContentArea& area() { return area_; }
+    Renderer* renderer() const { return renderer_; }
+    void setRenderer(Renderer* r) { renderer_ = r; }
+
+    // Shorthands for scene code.
+    TaskId every(double ms, std::function<void()> fn, int times = 0) { return scheduler_.every(now(), ms, std::move(fn), times); }
+    TaskId after(double ms, std::function<void()> fn) { return scheduler_.after(now(), ms, std::move(fn)); }
+    TaskId tween(Object* o, TweenTo to, double ms, double delayMs = 0, std::function<void()> done = {}) {
+        return scheduler_.tween(now(), o, to, ms, delayMs, std::move(done));
+    }
+
+    // One frame at the clock's current time, dtMs after the previous one: completions of
+    // requests, captures and ad events; timers, tweens, frame callbacks; the transition; then the
+    // scene requests made meanwhile.
+    void frame(double dtMs);
+    // Applies scene requests and frees removed objects; safe between any two handlers.
+    void safePoint();
+    uint64_t frames() const { return frames_; }
+
+private:
+    Clock& clock_;
+    SystemInfo system_;
+    ContentArea area_;
+    Services services_;
+    EventLog& log_;
+    Random random_;
+    Scheduler scheduler_;
+    Stage stage_;
+    std::unique_ptr<Director> director_;
+    std::unique_ptr<Gui> gui_;
+    Renderer* renderer_ = nullptr;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+#include "display/Shapes.h"
+
+namespace eng {
+
+static Metrics* gMetrics = nullptr;
+
+void setMetrics(Metrics* m) { gMetrics = m; }
+Metrics* metrics() { return gMetrics; }
+
+Image::Image(std::string path, float w, float h, ImageSource source)
+    : path_(std::move(path)), source_(source) {
+    float ow = 0, oh = 0;
+    if (gMetrics) found_ = gMetrics->imageSize(path_, source_, ow, oh);
+    w_ = w > 0 ? w : ow;
+    h_ = h > 0 ? h : oh;
+}
+
+Text::Text(std::string text, std::string font, float size, Color c)
+    : color(c), text_(std::move(text)), font_(std::move(font)), size_(size) {
+    measure();
+}
+
+void Text::setText(const std::string& t) {
+    if (t == text_) return;
+    text_ = t;
+    measure();
+}
+
+void Text::measure() {
+    w_ = h_ = 0;
+    if (gMetrics && !text_.empty()) gMetrics->textSize(font_, size_, text_, w_, h_);
+    if (gMetrics && text_.empty()) {
+        // An empty text keeps its line height, so it lines up with a later text.
+        float w;
+        gMetrics->textSize(font_, size_, " ", w, h_);
+    }
+}
+
+Rect::Rect(float w, float h, Color f) : fill(f), w_(w), h_(h) {}
+
+}  // namespace eng

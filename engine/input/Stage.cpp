@@ -1,0 +1,71 @@
+#include "input/Stage.h"
+
+#include <algorithm>
+
+namespace eng {
+
+Stage::Stage() {
+    scenes_ = root_.add<Group>();
+    scenes_->name = "scenes";
+    overlays_ = root_.add<Group>();
+    overlays_->name = "overlays";
+    gui_ = root_.add<Group>();
+    gui_->name = "gui";
+    banner_ = root_.add<Group>();
+    banner_->name = "banner";
+}
+
+void Stage::setFocus(Object* obj) {
+    focus_ = obj;
+    focusLife_ = obj ? obj->lifeToken() : std::weak_ptr<void>();
+}
+
+Object* Stage::focus() const { return focusLife_.expired() ? nullptr : focus_; }
+
+static void collect(Object* obj, float x, float y, std::vector<Object*>& out) {
+    if (!obj->alive()) return;
+    if (!obj->visible && !obj->hitTestable) return;
+    if (obj->kind() == Kind::Group) {
+        auto* g = static_cast<Group*>(obj);
+        // A hidden group hides everything in it, touch areas included.
+        if (!g->visible) return;
+        for (size_t i = g->numChildren(); i-- > 0;) collect(g->child(i), x, y, out);
+    }
+    if (obj->touchHandler() && obj->hit(x, y)) out.push_back(obj);
+}
+
+void objectsAt(Group& root, float x, float y, std::vector<Object*>& out) {
+    out.clear();
+    collect(&root, x, y, out);
+}
+
+void Stage::touch(TouchPhase phase, float x, float y) {
+    if (phase == TouchPhase::Began) {
+        startX_ = x;
+        startY_ = y;
+    }
+    TouchEvent ev{phase, x, y, startX_, startY_, nullptr};
+    if (Object* f = focus()) {
+        ev.target = f;
+        auto handler = f->touchHandler();
+        if (handler) handler(ev);
+    } else {
+        std::vector<Object*> under;
+        objectsAt(root_, x, y, under);
+        std::vector<std::weak_ptr<void>> lives;
+        for (Object* o : under) lives.push_back(o->lifeToken());
+        for (size_t i = 0; i < under.size(); ++i) {
+            if (lives[i].expired()) continue;
+            ev.target = under[i];
+            auto handler = under[i]->touchHandler();  // a copy: the handler may remove its object
+            if (handler && handler(ev)) break;
+        }
+    }
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        // A holder that forgot to let go must not swallow the next touch.
+        if (focus()) setFocus(nullptr);
+    }
+    if (afterDispatch) afterDispatch();
+}
+
+}  // namespace eng

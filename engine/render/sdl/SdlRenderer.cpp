@@ -1,0 +1,558 @@
+// SDL_Renderer backend: every picture, text and rectangle is submitted as textured triangles
+// (SDL_RenderGeometry), so rotation and scale of any group above compose exactly, and runs of
+// particles sharing a picture go out in one call.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Console.h"
+#include "display/Shapes.h"
+#include "particles/Particles.h"
+#include "render/Renderer.h"
+
+namespace eng {
+namespace {
+
+bool fileExists(const std::string& p) {
+    SDL_RWops* rw = SDL_RWFromFile(p.c_str(), "rb");
+    if (!rw) return false;
+    SDL_RWclose(rw);
+    return true;
+}
+
+std::string withSuffix(const std::string& path, const std::string& suffix) {
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+uint32_t decodeUtf8(const std::string& s, size_t& i) {
+    unsigned char c = s[i];
+    uint32_t cp;
+    size_t n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
+    else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
+    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
+    else { ++i; return 0xFFFD; }
+    if (i + n > s.size()) { i = s.size(); return 0xFFFD; }
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    i += n;
+    return cp;
+}
+
+struct Tex {
+    SDL_Texture* tex = nullptr;
+    int pw = 0, ph = 0;
+    float cw = 0, ch = 0;  // content size
+};
+
+class SdlRenderer final : public Renderer, public Metrics {
+public:
+    SdlRenderer(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface)
+        : window_(window), r_(renderer), surface_(surface) {
+        setMetrics(this);
+    }
+    ~SdlRenderer() override {
+        if (metrics() == this) setMetrics(nullptr);
+        clearTextCache();
+        for (auto& [k, t] : images_)
+            if (t.tex) SDL_DestroyTexture(t.tex);
+        for (auto& [k, f] : fonts_)
+            if (f) TTF_CloseFont(f);
+        SDL_DestroyRenderer(r_);
+        if (surface_) SDL_FreeSurface(surface_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    void setFolders(const std::string& res, const std::string& docs) override {
+        resDir_ = res;
+        docDir_ = docs;
+    }
+    void setFonts(const FontSet& f) override {
+        fontSet_ = f;
+        clearTextCache();
+    }
+    void setDensity(float d) override {
+        if (d != density_) {
+            density_ = d;
+            clearTextCache();
+        }
+    }
+    void* window() const override { return window_; }
+    int lastDrawCalls() const override { return drawCalls_; }
+
+    void resize(int w, int h) override {
+        if (!surface_) return;  // a window's renderer follows the window
+        SDL_DestroyRenderer(r_);
+        SDL_FreeSurface(surface_);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        r_ = SDL_CreateSoftwareRenderer(surface_);
+        dropTextures();
+    }
+
+    // ---- Metrics -------------------------------------------------------------------------
+    bool imageSize(const std::string& path, ImageSource src, float& w, float& h) override {
+        const Tex* t = image(path, src);
+        if (!t) { w = h = 0; return false; }
+        w = t->cw;
+        h = t->ch;
+        return true;
+    }
+    void textSize(const std::string& font, float size, const std::string& text, float& w, float& h) override {
+        const Tex* t = textTexture(font, size, text);
+        if (!t) { w = h = 0; return; }
+        w = t->cw;
+        h = t->ch;
+    }
+    void forget(const std::string& path, ImageSource src) override {
+        auto it = images_.find(key(path, src));
+        if (it == images_.end()) return;
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        images_.erase(it);
+    }
+
+    std::string resolvedFile(const std::string& path) override {
+        std::string file;
+        float factor;
+        if (!resolve(path, file, factor)) return "";
+        return file.substr(resDir_.size() + 1);
+    }
+
+    // ---- Drawing -------------------------------------------------------------------------
+    void render(Group& root, const ContentArea& area) override {
+        drawCalls_ = 0;
+        area_ = &area;
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_RenderClear(r_);
+        // The strips outside the content area stay blank.
+        SDL_Rect clip{int(std::lround(area.offsetX)), int(std::lround(area.offsetY)),
+                      int(std::lround(area.width * area.scale)), int(std::lround(area.height * area.scale))};
+        SDL_RenderSetClipRect(r_, &clip);
+        Affine screen;
+        screen.a = screen.d = area.scale;
+        screen.tx = area.offsetX;
+        screen.ty = area.offsetY;
+        drawObject(root, screen, 1.0f);
+        SDL_RenderSetClipRect(r_, nullptr);
+    }
+
+    void present() override { SDL_RenderPresent(r_); }
+
+    bool screenshot(Group& root, const ContentArea& area, const std::string& png) override {
+        render(root, area);
+        SDL_Surface* shot = nullptr;
+        if (surface_) {
+            shot = surface_;
+        } else {
+            int w, h;
+            SDL_GetRendererOutputSize(r_, &w, &h);
+            shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+        }
+        bool ok = IMG_SavePNG(shot, png.c_str()) == 0;
+        if (!ok) consoleLine(std::string("screenshot: ") + IMG_GetError());
+        if (shot != surface_) SDL_FreeSurface(shot);
+        return ok;
+    }
+
+private:
+    static std::string key(const std::string& path, ImageSource src) {
+        return (src == ImageSource::Documents ? "doc:" : "res:") + path;
+    }
+
+    bool resolve(const std::string& path, std::string& file, float& factor) {
+        // Preferred resolution first, then the sharper ones, then the softer ones.
+        static const struct { const char* suffix; float factor; } kAll[] = {{"", 1}, {"@2x", 2}, {"@4x", 4}};
+        int want = density_ >= 3 ? 2 : density_ >= 1.5f ? 1 : 0;
+        int order[3];
+        int n = 0;
+        order[n++] = want;
+        for (int i = want + 1; i < 3; ++i) order[n++] = i;
+        for (int i = want - 1; i >= 0; --i) order[n++] = i;
+        for (int i : order) {
+            std::string f = resDir_ + "/" + withSuffix(path, kAll[i].suffix);
+            if (fileExists(f)) {
+                file = f;
+                factor = kAll[i].factor;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const Tex* image(const std::string& path, ImageSource src) {
+        if (path.empty()) return nullptr;
+        std::string k = key(path, src);
+        auto it = images_.find(k);
+        if (it != images_.end()) return it->second.tex ? &it->second : nullptr;
+        Tex t;
+        std::string file;
+        float factor = 1;
+        bool found = false;
+        if (src == ImageSource::Documents) {
+            // Only a plain file name: a path from outside never leaves the documents folder.
+            if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos && path != ".." && path != ".") {
+                file = docDir_ + "/" + path;
+                found = fileExists(file);
+            }
+        } else {
+            found = resolve(path, file, factor);
+        }
+        if (found) {
+            SDL_Surface* s = IMG_Load(file.c_str());
+            if (s) {
+                t.tex = SDL_CreateTextureFromSurface(r_, s);
+                t.pw = s->w;
+                t.ph = s->h;
+                t.cw = s->w / factor;
+                t.ch = s->h / factor;
+                SDL_FreeSurface(s);
+            } else {
+                consoleLine("can't read picture " + path + ": " + IMG_GetError());
+            }
+        } else {
+            consoleLine("missing picture " + path);
+        }
+        auto& slot = images_[k];
+        slot = t;
+        return slot.tex ? &slot : nullptr;
+    }
+
+    TTF_Font* font(const std::string& file, int px) {
+        std::string k = file + "#" + std::to_string(px);
+        auto it = fonts_.find(k);
+        if (it != fonts_.end()) return it->second;
+        TTF_Font* f = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), px);
+        if (!f && !file.empty()) consoleLine("can't open font " + file + ": " + TTF_GetError());
+        fonts_[k] = f;
+        return f;
+    }
+
+    SDL_Surface* renderRuns(const std::string& fontName, int px, const std::string& text) {
+        auto named = fontSet_.named.find(fontName);
+        const std::string& primaryFile = named != fontSet_.named.end() ? named->second : fontSet_.defaultFile;
+        TTF_Font* primary = font(primaryFile, px);
+        TTF_Font* fallback = fontSet_.fallbackFile.empty() ? nullptr : font(fontSet_.fallbackFile, px);
+        if (!primary) primary = fallback;
+        if (!primary) return nullptr;
+        // Split into runs of characters that one font draws.
+        struct Run { TTF_Font* f; std::string s; };
+        std::vector<Run> runs;
+        for (size_t i = 0; i < text.size();) {
+            size_t start = i;
+            uint32_t cp = decodeUtf8(text, i);
+            TTF_Font* f = primary;
+            if (fallback && !TTF_GlyphIsProvided32(primary, cp) && TTF_GlyphIsProvided32(fallback, cp)) f = fallback;
+            if (runs.empty() || runs.back().f != f) runs.push_back({f, ""});
+            runs.back().s += text.substr(start, i - start);
+        }
+        int ascent = 0, descent = 0;
+        for (auto& r : runs) {
+            ascent = std::max(ascent, TTF_FontAscent(r.f));
+            descent = std::max(descent, -TTF_FontDescent(r.f));
+        }
+        std::vector<SDL_Surface*> parts;
+        int width = 0;
+        SDL_Color white{255, 255, 255, 255};
+        for (auto& r : runs) {
+            SDL_Surface* s = TTF_RenderUTF8_Blended(r.f, r.s.c_str(), white);
+            parts.push_back(s);
+            if (s) width += s->w;
+        }
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(ascent + descent, 1), 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+        int x = 0;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            SDL_Surface* s = parts[i];
+            if (!s) continue;
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_Rect dst{x, ascent - TTF_FontAscent(runs[i].f), s->w, s->h};
+            SDL_BlitSurface(s, nullptr, out, &dst);
+            x += s->w;
+            SDL_FreeSurface(s);
+        }
+        return out;
+    }
+
+    const Tex* textTexture(const std::string& fontName, float size, const std::string& text) {
+        int px = std::max(1, int(std::lround(size * density_)));
+        std::string k = fontName + "\x1f" + std::to_string(px) + "\x1f" + text;
+        auto it = texts_.find(k);
+        if (it != texts_.end()) {
+            lru_.splice(lru_.begin(), lru_, it->second.second);
+            return it->second.first.tex ? &it->second.first : nullptr;
+        }
+        Tex t;
+        if (SDL_Surface* s = renderRuns(fontName, px, text.empty() ? " " : text)) {
+            t.tex = SDL_CreateTextureFromSurface(r_, s);
+            t.pw = s->w;
+            t.ph = s->h;
+            t.cw = s->w / density_;
+            t.ch = s->h / density_;
+            if (text.empty()) t.cw = 0;
+            SDL_FreeSurface(s);
+        }
+        lru_.push_front(k);
+        auto& slot = texts_[k];
+        slot = {t, lru_.begin()};
+        // Texts change every frame in places (a counting score): keep the cache bounded.
+        while (texts_.size() > 600) {
+            auto old = texts_.find(lru_.back());
+            if (old->second.first.tex) SDL_DestroyTexture(old->second.first.tex);
+            texts_.erase(old);
+            lru_.pop_back();
+        }
+        return slot.first.tex ? &slot.first : nullptr;
+    }
+
+    void clearTextCache() {
+        for (auto& [k, v] : texts_)
+            if (v.first.tex) SDL_DestroyTexture(v.first.tex);
+        texts_.clear();
+        lru_.clear();
+    }
+
+    void dropTextures() {
+        clearTextCache();
+        for (auto& [k, t] : images_)
+            if (t.tex) SDL_DestroyTexture(t.tex);
+        images_.clear();
+    }
+
+    static SDL_Color color(const Color& c, float alpha) {
+        auto ch = [](float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        return SDL_Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
+    }
+
+    void quad(SDL_Texture* tex, const Affine& m, float l, float t, float r, float b, SDL_Color c) {
+        SDL_Vertex v[4];
+        float xs[4] = {l, r, r, l}, ys[4] = {t, t, b, b};
+        float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            m.apply(xs[i], ys[i], v[i].position.x, v[i].position.y);
+            v[i].color = c;
+            v[i].tex_coord = {us[i], vs[i]};
+        }
+        static const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+        ++drawCalls_;
+    }
+
+    void setBlend(SDL_Texture* tex, Blend b) {
+        SDL_BlendMode m = b == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+        if (tex) SDL_SetTextureBlendMode(tex, m);
+        else SDL_SetRenderDrawBlendMode(r_, m);
+    }
+
+    // A rounded rectangle as a fan of triangles (a ring of them for the stroke).
+    void roundRect(const Affine& m, float w, float h, float ax, float ay, float radius, float inset, SDL_Color c,
+                   bool ring, float ringWidth) {
+        std::vector<SDL_FPoint> outline;
+        auto outlineAt = [&](float ins, std::vector<SDL_FPoint>& pts) {
+            pts.clear();
+            float l = -ax * w + ins, t = -ay * h + ins, r = l + w - 2 * ins, b = t + h - 2 * ins;
+            float rad = std::max(0.0f, std::min(radius - ins, std::min(r - l, b - t) / 2));
+            const int seg = rad > 0 ? 10 : 0;
+            struct C { float cx, cy, a0; } corners[4] = {{r - rad, t + rad, -90}, {r - rad, b - rad, 0}, {l + rad, b - rad, 90}, {l + rad, t + rad, 180}};
+            for (auto& k : corners) {
+                for (int i = 0; i <= seg; ++i) {
+                    float a = (k.a0 + 90.0f * i / std::max(seg, 1)) * float(M_PI) / 180;
+                    float px = k.cx + rad * std::cos(a), py = k.cy + rad * std::sin(a);
+                    SDL_FPoint p;
+                    m.apply(px, py, p.x, p.y);
+                    pts.push_back(p);
+                }
+            }
+        };
+        std::vector<SDL_Vertex> v;
+        std::vector<int> idx;
+        outlineAt(inset, outline);
+        if (!ring) {
+            SDL_FPoint centre;
+            m.apply(-ax * w + w / 2, -ay * h + h / 2, centre.x, centre.y);
+            v.push_back({centre, c, {0, 0}});
+            for (auto& p : outline) v.push_back({p, c, {0, 0}});
+            int n = int(outline.size());
+            for (int i = 0; i < n; ++i) {
+                idx.push_back(0);
+                idx.push_back(1 + i);
+                idx.push_back(1 + (i + 1) % n);
+            }
+        } else {
+            std::vector<SDL_FPoint> inner;
+            outlineAt(inset + ringWidth, inner);
+            int n = int(outline.size());
+            for (int i = 0; i < n; ++i) {
+                v.push_back({outline[i], c, {0, 0}});
+                v.push_back({inner[i], c, {0, 0}});
+            }
+            for (int i = 0; i < n; ++i) {
+                int a = 2 * i, b = 2 * i + 1, cc = 2 * ((i + 1) % n), d = 2 * ((i + 1) % n) + 1;
+                idx.insert(idx.end(), {a, b, cc, b, d, cc});
+            }
+        }
+        SDL_RenderGeometry(r_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        ++drawCalls_;
+    }
+
+    class Sink final : public SpriteSink {
+    public:
+        Sink(SdlRenderer& r, const Affine& m, float alpha) : r_(r), m_(m), alpha_(alpha) {}
+        void sprites(const std::string& image, Blend blend, std::span<const Sprite> run) override {
+            const Tex* t = r_.image(image, ImageSource::Resources);
+            if (!t) return;
+            r_.setBlend(t->tex, blend);
+            verts_.clear();
+            idx_.clear();
+            for (const Sprite& s : run) {
+                Affine local = m_ * Affine::of(s.x, s.y, s.rotation, 1, 1);
+                float l = -s.width / 2, rr = s.width / 2, top = -s.anchorY * s.height, b = top + s.height;
+                SDL_Color c{255, 255, 255, Uint8(std::lround(std::clamp(s.alpha * alpha_, 0.0f, 1.0f) * 255))};
+                int base = int(verts_.size());
+                float xs[4] = {l, rr, rr, l}, ys[4] = {top, top, b, b};
+                float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+                for (int i = 0; i < 4; ++i) {
+                    SDL_Vertex v;
+                    local.apply(xs[i], ys[i], v.position.x, v.position.y);
+                    v.color = c;
+                    v.tex_coord = {us[i], vs[i]};
+                    verts_.push_back(v);
+                }
+                idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            }
+            SDL_RenderGeometry(r_.r_, t->tex, verts_.data(), int(verts_.size()), idx_.data(), int(idx_.size()));
+            ++r_.drawCalls_;
+        }
+
+    private:
+        SdlRenderer& r_;
+        Affine m_;
+        float alpha_;
+        std::vector<SDL_Vertex> verts_;
+        std::vector<int> idx_;
+    };
+
+    void drawObject(Object& o, const Affine& parentM, float parentAlpha) {
+        if (!o.visible || !o.alive()) return;
+        float a = parentAlpha * std::clamp(o.alpha, 0.0f, 1.0f);
+        Affine m = parentM * Affine::of(o.x, o.y, o.rotation, o.xScale, o.yScale);
+        switch (o.kind()) {
+            case Kind::Group: {
+                auto& g = static_cast<Group&>(o);
+                for (size_t i = 0; i < g.numChildren(); ++i) drawObject(*g.child(i), m, a);
+                break;
+            }
+            case Kind::Image: {
+                auto& img = static_cast<Image&>(o);
+                const Tex* t = image(img.path(), img.source());
+                if (!t || a <= 0) break;
+                setBlend(t->tex, o.blend);
+                float l, tp, r, b;
+                o.localBounds(l, tp, r, b);
+                quad(t->tex, m, l, tp, r, b, SDL_Color{255, 255, 255, Uint8(std::lround(a * 255))});
+                break;
+            }
+            case Kind::Text: {
+                auto& tx = static_cast<Text&>(o);
+                if (tx.text().empty() || a <= 0) break;
+                const Tex* t = textTexture(tx.font(), tx.size(), tx.text());
+                if (!t) break;
+                setBlend(t->tex, o.blend);
+                SDL_Color c = color(tx.color, a);
+                SDL_SetTextureColorMod(t->tex, c.r, c.g, c.b);
+                float l, tp, r, b;
+                o.localBounds(l, tp, r, b);
+                quad(t->tex, m, l, tp, r, b, SDL_Color{255, 255, 255, c.a});
+                SDL_SetTextureColorMod(t->tex, 255, 255, 255);
+                break;
+            }
+            case Kind::Rect: {
+                auto& rc = static_cast<Rect&>(o);
+                setBlend(nullptr, o.blend);
+                if (rc.fill.a > 0)
+                    roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.fill, a), false, 0);
+                if (rc.strokeWidth > 0 && rc.stroke.a > 0)
+                    roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.stroke, a), true,
+                              rc.strokeWidth);
+                break;
+            }
+            case Kind::Particles: {
+                auto& pl = static_cast<ParticleLayer&>(o);
+                if (!pl.system()) break;
+                Sink sink(*this, m, a);
+                pl.system()->draw(sink);
+                break;
+            }
+        }
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* r_;
+    SDL_Surface* surface_;
+    std::string resDir_, docDir_;
+    FontSet fontSet_;
+    float density_ = 1;
+    const ContentArea* area_ = nullptr;
+    int drawCalls_ = 0;
+    std::unordered_map<std::string, Tex> images_;
+    std::unordered_map<std::string, TTF_Font*> fonts_;
+    std::list<std::string> lru_;
+    std::unordered_map<std::string, std::pair<Tex, std::list<std::string>::iterator>> texts_;
+};
+
+bool initSdlOnce(bool video) {
+    static bool ttf = false, img = false;
+    if (video && !SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        consoleLine(std::string("SDL video: ") + SDL_GetError());
+        return false;
+    }
+    if (!ttf) ttf = TTF_Init() == 0;
+    if (!img) img = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG) != 0;
+    return ttf;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h) {
+    if (!initSdlOnce(true)) return nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Window* win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!win) {
+        consoleLine(std::string("can't open a window: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        consoleLine(std::string("can't create a renderer: ") + SDL_GetError());
+        SDL_DestroyWindow(win);
+        return nullptr;
+    }
+    return std::make_unique<SdlRenderer>(win, r, nullptr);
+}
+
+std::unique_ptr<Renderer> Renderer::createOffscreen(int w, int h) {
+    // No window: the software renderer draws straight into a surface.
+    if (!initSdlOnce(false)) return nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+    if (!r) {
+        consoleLine(std::string("can't create the offscreen renderer: ") + SDL_GetError());
+        if (s) SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return std::make_unique<SdlRenderer>(nullptr, r, s);
+}
+
+}  // namespace eng

@@ -1,0 +1,200 @@
+#include "ui/Gui.h"
+
+#include <algorithm>
+
+#include "Engine.h"
+#include "ui/Button.h"
+#include "ui/Widgets.h"
+
+namespace eng {
+
+Gui::Gui(Engine& engine) : engine_(engine) {}
+Gui::~Gui() = default;
+
+bool Gui::alertOpen() const { return alertGroup_ && !alertLife_.expired(); }
+
+static Rect* screenSheet(Engine& e, Group& parent, Color c) {
+    const ContentArea& a = e.area();
+    float l = a.screenLeft(), t = a.screenTop(), r = a.screenRight(), b = a.screenBottom();
+    auto* sheet = parent.add<Rect>(r - l, b - t, c);
+    sheet->x = (l + r) / 2;
+    sheet->y = (t + b) / 2;
+    return sheet;
+}
+
+void Gui::alert(const AlertOptions& o) {
+    engine_.log().add("alerts", {{"kind", "box"}, {"title", o.title}, {"message", o.message},
+                                 {"buttons", nlohmann::json::array({o.button})}, {"t", engine_.now()}});
+    if (alertOpen()) alertGroup_->removeSelf();
+    const float W = float(engine_.area().width), H = float(engine_.area().height);
+    const std::string font = o.font.empty() ? this->font : o.font;
+    alertGroup_ = engine_.stage().gui().add<Group>();
+    alertGroup_->name = o.name;
+    alertGroup_->role = "gui";
+    alertLife_ = alertGroup_->lifeToken();
+    Group* modal = alertGroup_;
+    auto* dim = screenSheet(engine_, *modal, Color{0, 0, 0, 0.45f});
+    dim->setTouchHandler([](const TouchEvent&) { return true; });  // the screen behind takes no touches
+
+    auto* box = modal->add<Group>();
+    box->x = W / 2;
+    box->y = H / 2;
+    box->setScale(o.scale);
+    const float bw = W * o.widthFraction;
+    auto* msgText = new Text(o.message, font, 15, Color::rgb(60, 40, 20));
+    const float bh = 40 + msgText->height() + 56;
+    auto* frame = box->add<Rect>(bw, bh, Color::rgb(255, 248, 232));
+    frame->cornerRadius = 10;
+    frame->stroke = Color::rgb(120, 80, 40);
+    frame->strokeWidth = 2;
+    auto* bar = box->add<Rect>(bw - 4, 30, Color::rgb(170, 110, 50));
+    bar->cornerRadius = 8;
+    bar->y = -bh / 2 + 17;
+    if (!o.titleIcon.empty()) {
+        auto* icon = box->add<Image>(o.titleIcon, 20, 20);
+        icon->x = -bw / 2 + 18;
+        icon->y = bar->y;
+    }
+    auto* title = box->add<Text>(o.title, font, 15, Color::rgb(255, 255, 255));
+    title->y = bar->y;
+    msgText->y = -bh / 2 + 40 + msgText->height() / 2;
+    box->insert(std::unique_ptr<Object>(msgText));
+
+    auto* btnGroup = box->add<Group>();
+    btnGroup->y = bh / 2 - 26;
+    auto* btnBg = btnGroup->add<Rect>(96, 32, Color::rgb(80, 160, 70));
+    btnBg->cornerRadius = 8;
+    btnBg->name = o.button;
+    float labelX = 0;
+    if (!o.buttonIcon.empty()) {
+        auto* icon = btnGroup->add<Image>(o.buttonIcon, 18, 18);
+        icon->x = -30;
+        labelX = 8;
+    }
+    auto* label = btnGroup->add<Text>(o.button, font, 15, Color::rgb(255, 255, 255));
+    label->x = labelX;
+    label->name = o.button;
+    label->role = "button";
+    std::weak_ptr<void> life = alertLife_;
+    Group* g = alertGroup_;
+    btnBg->setTouchHandler([this, btnBg, life, g](const TouchEvent& e) {
+        if (e.phase == TouchPhase::Began) {
+            engine_.stage().setFocus(btnBg);
+            btnBg->fill = Color::rgb(50, 120, 45);
+        } else if (e.phase == TouchPhase::Ended) {
+            btnBg->fill = Color::rgb(80, 160, 70);
+            engine_.stage().setFocus(nullptr);
+            if (btnBg->hit(e.x, e.y) && !life.expired()) g->removeSelf();
+        }
+        return true;
+    });
+}
+
+void Gui::registerField(TextField* f) { fields_.push_back(f); }
+
+void Gui::unregisterField(TextField* f) {
+    fields_.erase(std::remove(fields_.begin(), fields_.end(), f), fields_.end());
+    if (editing_ == f) {
+        editing_ = nullptr;
+        if (editor_) editor_->removeSelf();
+        editor_ = nullptr;
+    }
+}
+
+TextField* Gui::editing() const { return editingLife_.expired() ? nullptr : editing_; }
+
+void Gui::beginEdit(TextField& field) {
+    if (editing()) endEdit();
+    editing_ = &field;
+    editingLife_ = field.lifeToken();
+    editStart_ = field.text();
+    const float W = float(engine_.area().width);
+    editor_ = engine_.stage().gui().add<Group>();
+    editor_->name = "text_input";
+    editor_->role = "gui";
+    auto* sheet = screenSheet(engine_, *editor_, Color{0, 0, 0, 0.55f});
+    // A tap anywhere but the edit box ends the editing and does nothing else.
+    sheet->setTouchHandler([this](const TouchEvent& e) {
+        if (e.phase == TouchPhase::Ended) endEdit();
+        return true;
+    });
+    auto* box = editor_->add<Rect>(W - 30, 40, Color::rgb(255, 255, 255));
+    box->cornerRadius = 6;
+    box->x = W / 2;
+    box->y = 60;
+    box->setTouchHandler([](const TouchEvent&) { return true; });
+    editText_ = editor_->add<Text>(field.text(), field.options().font, 20, Color::rgb(20, 20, 20));
+    editText_->anchorX = 0;
+    editText_->x = 24;
+    editText_->y = 60;
+    editText_->name = field.options().name;
+    if (!field.options().prompt.empty()) {
+        auto* prompt = editor_->add<Text>(field.options().prompt, field.options().font, 14, Color::rgb(255, 255, 255));
+        prompt->x = W / 2;
+        prompt->y = 100;
+    }
+    refreshEditor();
+}
+
+void Gui::refreshEditor() {
+    if (editText_ && editing()) editText_->setText(editing()->text() + "|");
+}
+
+static void setFieldText(TextField& f, const std::string& t) {
+    f.setText(t);
+    if (f.options().onChange) f.options().onChange(t);
+}
+
+void Gui::typeText(const std::string& utf8) {
+    TextField* f = editing();
+    if (!f) return;
+    const std::string& allowed = f->options().allowed;
+    std::string t = f->text();
+    // One character (code point) at a time, so a filter drops exactly the ones it refuses.
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = utf8[i];
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        std::string ch = utf8.substr(i, n);
+        i += n;
+        if (!allowed.empty() && (ch.size() != 1 || allowed.find(ch[0]) == std::string::npos)) continue;
+        t += ch;
+        setFieldText(*f, t);
+    }
+    refreshEditor();
+}
+
+void Gui::backspace() {
+    TextField* f = editing();
+    if (!f || f->text().empty()) return;
+    std::string t = f->text();
+    size_t i = t.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+    t.erase(i);
+    setFieldText(*f, t);
+    refreshEditor();
+}
+
+void Gui::enter() { endEdit(); }
+
+void Gui::endEdit() {
+    TextField* f = editing();
+    if (editor_) editor_->removeSelf();
+    editor_ = nullptr;
+    editText_ = nullptr;
+    editing_ = nullptr;
+    editingLife_.reset();
+    if (!f) return;
+    std::string t = f->text();
+    if (t.empty() && f->options().restoreWhenEmpty) t = editStart_;
+    setFieldText(*f, t);
+    if (f->options().onEnd) f->options().onEnd(t);
+}
+
+void Gui::removeAllFields() {
+    if (editing()) endEdit();
+    auto fields = std::move(fields_);
+    fields_.clear();
+    for (TextField* f : fields) f->removeSelf();
+}
+
+}  // namespace eng

@@ -1,0 +1,210 @@
+// The six requests. Each write is validated whole before anything is stored,
+// so a refused request changes nothing.
+#include "api.h"
+
+#include "log.h"
+#include "player_id.h"
+
+namespace quindle::server {
+namespace {
+
+constexpr size_t kMaxNameBytes = 64;
+constexpr size_t kMaxIdLength = 64;
+constexpr int64_t kMaxScore = 1'000'000'000;
+constexpr int64_t kMaxLevel = 100'000;
+constexpr int64_t kMaxAge = 130;
+
+template <typename T>
+struct Field {
+  T value{};
+  std::string error;  // empty when value holds
+  explicit operator bool() const { return error.empty(); }
+};
+
+const std::string* find(const ParsedQuery& q, std::string_view key) {
+  auto it = q.values.find(key);
+  return it == q.values.end() ? nullptr : &it->second;
+}
+
+Field<std::string> nameField(const ParsedQuery& q) {
+  const std::string* raw = find(q, "playername");
+  if (!raw) return {{}, "playername missing"};
+  auto name = base64Decode(*raw);
+  if (!name) return {{}, "playername is not Base64"};
+  if (name->size() > kMaxNameBytes) return {{}, "playername longer than 64 bytes"};
+  if (!isValidUtf8(*name)) return {{}, "playername is not UTF-8"};
+  if (hasControlCharacters(*name)) return {{}, "playername holds control characters"};
+  return {std::move(*name), {}};
+}
+
+// An empty code means no country. A well-formed code that the country list
+// does not know (a locale may report one, "XK" for instance) also means no
+// country: the player still registers, just without a flag.
+Field<std::optional<std::string>> countryField(const ParsedQuery& q, const Countries& countries) {
+  const std::string* raw = find(q, "country");
+  if (!raw) return {{}, "country missing"};
+  auto code = base64Decode(*raw);
+  if (!code) return {{}, "country is not Base64"};
+  if (code->empty()) return {std::nullopt, {}};
+  if (code->size() != 2) return {{}, "country is not a two-letter code"};
+  for (char& c : *code) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z') return {{}, "country is not a two-letter code"};
+  }
+  if (!countries.name(*code)) return {std::nullopt, {}};
+  return {std::move(*code), {}};
+}
+
+Field<int64_t> numberField(const ParsedQuery& q, std::string_view key, int64_t lo, int64_t hi) {
+  const std::string* raw = find(q, key);
+  if (!raw) return {0, std::string(key) + " missing"};
+  auto n = parseBoundedInt(*raw, lo, hi);
+  if (!n) return {0, std::string(key) + " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)};
+  return {*n, {}};
+}
+
+Field<std::string> idField(const ParsedQuery& q, std::string_view key) {
+  const std::string* raw = find(q, key);
+  if (!raw) return {{}, std::string(key) + " missing"};
+  if (!isToken(*raw, kMaxIdLength)) return {{}, std::string(key) + " is not an id"};
+  return {*raw, {}};
+}
+
+const char* queryErrorText(QueryError e) {
+  switch (e) {
+    case QueryError::BadEscape: return "broken percent-escape";
+    case QueryError::DuplicateKey: return "a key given twice";
+    case QueryError::TooLong: return "query too long";
+    case QueryError::None: break;
+  }
+  return "bad query";
+}
+
+Response ok(std::string body) {
+  Response r;
+  r.body = std::move(body);
+  return r;
+}
+
+}  // namespace
+
+Api::Api(Ranking& ranking, const Countries& countries, RateLimiter& registrations, std::string basePath, bool verbose)
+    : ranking_(ranking), countries_(countries), registrations_(registrations), base_(std::move(basePath)), verbose_(verbose) {}
+
+Response Api::refuse(int status, std::string reason) {
+  if (verbose_) logLine("refused %d: %s", status, reason.c_str());
+  Response r;
+  r.status = status;
+  r.headers.emplace_back("X-Quindle-Error", std::move(reason));
+  return r;
+}
+
+Response Api::handle(const Request& request) {
+  if (request.method != "GET" && request.method != "HEAD") {
+    Response r = refuse(405, "only GET is served");
+    r.headers.emplace_back("Allow", "GET, HEAD");
+    return r;
+  }
+  if (request.hasBody) return refuse(413, "requests carry no body");
+
+  std::string_view uri = request.rawUri;
+  size_t qmark = uri.find('?');
+  auto path = percentDecode(uri.substr(0, qmark));
+  if (!path) return refuse(400, "broken percent-escape in path");
+  ParsedQuery query = parseQuery(qmark == std::string_view::npos ? std::string_view{} : uri.substr(qmark + 1));
+
+  std::string_view p = *path;
+  if (p.substr(0, base_.size()) != base_ || p.substr(base_.size(), 8) != "quindle/") return refuse(404, "no such path");
+  std::string_view name = p.substr(base_.size() + 8);
+
+  bool known = name == "player_insert.php" || name == "player_rank.php" || name == "noofplayer.php" || name == "ranking_all.php";
+  if (!known) return refuse(404, "no such path");
+  if (query.error != QueryError::None) return refuse(400, queryErrorText(query.error));
+
+  try {
+    if (name == "player_insert.php") return playerInsert(query, request);
+    if (name == "player_rank.php") return playerRank(query);
+    if (name == "noofplayer.php") return ok(std::to_string(ranking_.playerCount()));
+    Response r;
+    r.contentType = "application/json";
+    r.sharedBody = ranking_.listJson();
+    return r;
+  } catch (const StoreError& e) {
+    logLine("storage failed: %s", e.what());
+    return refuse(500, "storage failed");
+  } catch (const std::exception& e) {
+    logLine("request failed: %s", e.what());
+    return refuse(500, "internal error");
+  }
+}
+
+Response Api::playerInsert(const ParsedQuery& q, const Request& r) {
+  const std::string* flag = find(q, "flag");
+  if (!flag) return refuse(400, "flag missing");
+  if (*flag == "1") return registerPlayer(q, r);
+  if (*flag == "2") return updateProfile(q);
+  if (*flag == "3") return updateScore(q);
+  return refuse(400, "flag is not 1, 2 or 3");
+}
+
+Response Api::registerPlayer(const ParsedQuery& q, const Request& r) {
+  auto name = nameField(q);
+  if (!name) return refuse(400, name.error);
+  auto country = countryField(q, countries_);
+  if (!country) return refuse(400, country.error);
+  auto photo = numberField(q, "withphoto", 0, 1);
+  if (!photo) return refuse(400, photo.error);
+
+  std::string client = clientKey(r.client);
+  if (!registrations_.allow(client)) {
+    Response res = refuse(429, "too many registrations from this address");
+    res.headers.emplace_back("Retry-After", "60");
+    return res;
+  }
+  std::string id = ranking_.registerPlayer(name.value, country.value);
+  logLine("registered %s from %s", shortId(id).c_str(), client.c_str());
+  return ok(id);
+}
+
+Response Api::updateProfile(const ParsedQuery& q) {
+  auto name = nameField(q);
+  if (!name) return refuse(400, name.error);
+  auto country = countryField(q, countries_);
+  if (!country) return refuse(400, country.error);
+  const std::string* gender = find(q, "gender");
+  if (!gender) return refuse(400, "gender missing");
+  if (*gender != "M" && *gender != "F") return refuse(400, "gender is not M or F");
+  auto id = idField(q, "id");
+  if (!id) return refuse(400, id.error);
+  auto age = numberField(q, "age", 0, kMaxAge);
+  if (!age) return refuse(400, age.error);
+
+  Profile profile{std::move(name.value), std::move(country.value), *gender, static_cast<int>(age.value)};
+  if (!ranking_.updateProfile(id.value, profile)) return refuse(404, "no player has this id");
+  logLine("profile of %s saved", shortId(id.value).c_str());
+  return ok("");
+}
+
+Response Api::updateScore(const ParsedQuery& q) {
+  auto score = numberField(q, "total_score", 0, kMaxScore);
+  if (!score) return refuse(400, score.error);
+  auto level = numberField(q, "level_reached", 1, kMaxLevel);
+  if (!level) return refuse(400, level.error);
+  auto id = idField(q, "id");
+  if (!id) return refuse(400, id.error);
+
+  if (!ranking_.updateScore(id.value, score.value, static_cast<int>(level.value))) return refuse(404, "no player has this id");
+  logLine("score of %s: %lld (level %lld)", shortId(id.value).c_str(), static_cast<long long>(score.value),
+          static_cast<long long>(level.value));
+  return ok("");
+}
+
+Response Api::playerRank(const ParsedQuery& q) {
+  auto id = idField(q, "playerid");
+  if (!id) return refuse(400, id.error);
+  auto rank = ranking_.rank(id.value);
+  if (!rank) return refuse(404, "no player has this id");
+  return ok(std::to_string(*rank));
+}
+
+}  // namespace quindle::server

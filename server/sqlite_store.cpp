@@ -1,0 +1,233 @@
+// SQLite storage. The schema and statements keep to SQL that PostgreSQL reads
+// as well: plain types, "$n" parameters (SQLite binds "$1", "$2", ... by their
+// order of first appearance, PostgreSQL by number, and each appears in order
+// here), no SQLite-only clauses. Every value is a bound parameter.
+#include "sqlite_store.h"
+
+#include <string>
+
+namespace quindle::server {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS players ("
+    " id TEXT NOT NULL PRIMARY KEY,"
+    " name TEXT NOT NULL,"
+    " country TEXT,"
+    " gender TEXT,"
+    " age INTEGER,"
+    " total_score BIGINT NOT NULL,"
+    " level_reached INTEGER NOT NULL,"
+    " score_seq BIGINT NOT NULL,"
+    " created_at BIGINT NOT NULL,"
+    " updated_at BIGINT NOT NULL)",
+    // The list's order; unique because the in-memory index needs unique keys.
+    "CREATE UNIQUE INDEX IF NOT EXISTS players_by_rank ON players (total_score DESC, score_seq)",
+};
+
+}  // namespace
+
+struct SqliteStore::Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+namespace {
+
+// Resets a statement however the use of it ends, so no statement stays
+// half-stepped and holds a read lock.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* s) : s_(s) {}
+  ~Use() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  sqlite3_stmt* operator*() const { return s_; }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+void bindText(sqlite3_stmt* s, int i, std::string_view v) {
+  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+void bindOptText(sqlite3_stmt* s, int i, const std::optional<std::string>& v) {
+  if (v) bindText(s, i, *v);
+  else sqlite3_bind_null(s, i);
+}
+
+std::optional<std::string> columnOptText(sqlite3_stmt* s, int i) {
+  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, i)));
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw StoreError("cannot open database " + path + ": " + msg);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 5000);
+  try {
+    exec("PRAGMA journal_mode=WAL");
+    // FULL syncs the WAL on every commit, so an acknowledged write survives a
+    // power loss too; NORMAL survives only a crash of the process.
+    exec(sync == SyncMode::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    exec("BEGIN");
+    for (const char* sql : kSchema) exec(sql);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT max(version) FROM schema_version", -1, &s, nullptr) != SQLITE_OK) fail("schema");
+    int version = 0;
+    if (sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    if (version > kSchemaVersion) throw StoreError("database " + path + " has a newer schema (version " + std::to_string(version) + ")");
+    if (version == 0) exec("INSERT INTO schema_version (version) VALUES (1)");
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+SqliteStore::~SqliteStore() {
+  insert_.reset();
+  profile_.reset();
+  score_.reset();
+  keys_.reset();
+  top_.reset();
+  maxSeq_.reset();
+  // The last connection to close checkpoints the WAL into the main file.
+  sqlite3_close(db_);
+}
+
+void SqliteStore::fail(const char* what) {
+  throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_));
+}
+
+void SqliteStore::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown error";
+    sqlite3_free(err);
+    throw StoreError(std::string(sql) + ": " + msg);
+  }
+}
+
+SqliteStore::Statement& SqliteStore::prepared(std::unique_ptr<Statement>& slot, const char* sql) {
+  if (!slot) {
+    auto st = std::make_unique<Statement>();
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr) != SQLITE_OK) fail("prepare");
+    slot = std::move(st);
+  }
+  return *slot;
+}
+
+void SqliteStore::addPlayers(const std::vector<NewPlayer>& players) {
+  auto& st = prepared(insert_,
+                      "INSERT INTO players (id, name, country, gender, age, total_score, level_reached,"
+                      " score_seq, created_at, updated_at)"
+                      " VALUES ($1, $2, $3, NULL, NULL, 0, 0, $4, $5, $5)");
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (const auto& p : players) {
+      Use u(st.stmt);
+      bindText(*u, 1, p.id);
+      bindText(*u, 2, p.name);
+      bindOptText(*u, 3, p.country);
+      sqlite3_bind_int64(*u, 4, p.seq);
+      sqlite3_bind_int64(*u, 5, p.now);
+      if (sqlite3_step(*u) != SQLITE_DONE) fail("insert player");
+    }
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+bool SqliteStore::updateProfile(std::string_view id, const Profile& profile, int64_t now) {
+  auto& st = prepared(profile_,
+                      "UPDATE players SET name = $1, country = $2, gender = $3, age = $4, updated_at = $5"
+                      " WHERE id = $6");
+  Use u(st.stmt);
+  bindText(*u, 1, profile.name);
+  bindOptText(*u, 2, profile.country);
+  bindText(*u, 3, profile.gender);
+  sqlite3_bind_int(*u, 4, profile.age);
+  sqlite3_bind_int64(*u, 5, now);
+  bindText(*u, 6, id);
+  // A lone statement commits on its own (autocommit), before step returns.
+  if (sqlite3_step(*u) != SQLITE_DONE) fail("update profile");
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SqliteStore::updateScore(std::string_view id, const ScoreUpdate& update, int64_t now) {
+  auto& st = prepared(score_,
+                      "UPDATE players SET total_score = $1, level_reached = $2, score_seq = $3, updated_at = $4"
+                      " WHERE id = $5");
+  Use u(st.stmt);
+  sqlite3_bind_int64(*u, 1, update.score);
+  sqlite3_bind_int(*u, 2, update.level);
+  sqlite3_bind_int64(*u, 3, update.seq);
+  sqlite3_bind_int64(*u, 4, now);
+  bindText(*u, 5, id);
+  if (sqlite3_step(*u) != SQLITE_DONE) fail("update score");
+  return sqlite3_changes(db_) > 0;
+}
+
+void SqliteStore::forEachKey(const std::function<void(const StoredKey&)>& visit) {
+  auto& st = prepared(keys_, "SELECT id, total_score, score_seq FROM players");
+  Use u(st.stmt);
+  StoredKey key;
+  int rc;
+  while ((rc = sqlite3_step(*u)) == SQLITE_ROW) {
+    key.id.assign(reinterpret_cast<const char*>(sqlite3_column_text(*u, 0)), static_cast<size_t>(sqlite3_column_bytes(*u, 0)));
+    key.score = sqlite3_column_int64(*u, 1);
+    key.seq = sqlite3_column_int64(*u, 2);
+    visit(key);
+  }
+  if (rc != SQLITE_DONE) fail("read players");
+}
+
+std::vector<ListRow> SqliteStore::topRows(int limit) {
+  auto& st = prepared(top_,
+                      "SELECT name, country, gender, age, total_score FROM players"
+                      " ORDER BY total_score DESC, score_seq LIMIT $1");
+  Use u(st.stmt);
+  sqlite3_bind_int(*u, 1, limit);
+  std::vector<ListRow> rows;
+  int rc;
+  while ((rc = sqlite3_step(*u)) == SQLITE_ROW) {
+    ListRow row;
+    row.name = columnOptText(*u, 0).value_or("");
+    row.country = columnOptText(*u, 1);
+    row.gender = columnOptText(*u, 2);
+    if (sqlite3_column_type(*u, 3) != SQLITE_NULL) row.age = sqlite3_column_int(*u, 3);
+    row.score = sqlite3_column_int64(*u, 4);
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) fail("read ranking");
+  return rows;
+}
+
+int64_t SqliteStore::maxSeq() {
+  auto& st = prepared(maxSeq_, "SELECT max(score_seq) FROM players");
+  Use u(st.stmt);
+  if (sqlite3_step(*u) != SQLITE_ROW) fail("read sequence");
+  return sqlite3_column_type(*u, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(*u, 0);
+}
+
+}  // namespace quindle::server

@@ -1,0 +1,131 @@
+// quindle: picks the backends (the one place that does), builds the engine, starts the app and
+// runs it in a window or under the driver.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "Engine.h"
+#include "app/database.h"
+#include "app/myapp.h"
+#include "app/options.h"
+#include "app/start.h"
+#include "camera/V4l2Camera.h"
+#include "core/Console.h"
+#include "driver/Driver.h"
+#include "render/Renderer.h"
+#include "render/WindowLoop.h"
+
+#ifndef QUINDLE_DEFAULT_ASSETS
+#define QUINDLE_DEFAULT_ASSETS "assets"
+#endif
+#ifndef QUINDLE_SERVER_URL
+#define QUINDLE_SERVER_URL "http://127.0.0.1:8765/"
+#endif
+
+namespace {
+
+std::string firstExisting(std::initializer_list<std::string> files) {
+    for (const auto& f : files)
+        if (std::filesystem::exists(f)) return f;
+    return "";
+}
+
+eng::FontSet fontsFor(const std::string& resources) {
+    eng::FontSet f;
+    f.defaultFile = firstExisting({resources + "/fonts/bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+    f.fallbackFile = firstExisting({resources + "/fonts/cjk.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                                    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"});
+    return f;
+}
+
+std::unique_ptr<eng::Camera> chooseCamera(const quindle::Options& o) {
+    if (o.camera == "none") return eng::makeNoCamera();
+    if (!o.camera.empty()) return eng::makeFileCamera(o.camera);
+    if (o.driver) return eng::makeNoCamera();
+    if (auto cam = eng::makeV4l2Camera("")) return cam;
+    return eng::makeNoCamera();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quindle::Options opt;
+    std::string error;
+    if (!quindle::parseOptions(argc, argv, opt, error)) {
+        std::fprintf(stderr, "quindle: %s\n", error.c_str());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(quindle::usage(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::puts("Quindle Language ASL 1.80");
+        return 0;
+    }
+
+    if (opt.driver) {
+        // Nothing may reach a screen or a sound card under the driver.
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    SDL_SetMainReady();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "quindle: SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+
+    eng::EventLog log;
+    eng::setConsoleLog(&log);
+    eng::SystemInfo sys = eng::querySystem(opt.system, QUINDLE_DEFAULT_ASSETS);
+    eng::ContentArea area = eng::chooseContentArea(sys.model, sys.screenW, sys.screenH);
+
+    eng::VirtualClock vclock;
+    eng::RealClock rclock;
+    eng::Clock& clock = opt.driver ? static_cast<eng::Clock&>(vclock) : static_cast<eng::Clock&>(rclock);
+
+    std::unique_ptr<eng::Renderer> renderer =
+        opt.driver ? eng::Renderer::createOffscreen(sys.screenW, sys.screenH)
+                   : eng::Renderer::createWindow("Quindle", sys.screenW, sys.screenH);
+    if (!renderer) {
+        std::fprintf(stderr, "quindle: no display could be opened; try --driver\n");
+        return 1;
+    }
+    renderer->setFolders(sys.resourceDir, sys.documentsDir);
+    renderer->setFonts(fontsFor(sys.resourceDir));
+    renderer->setDensity(area.scale);
+
+    eng::Services services;
+    if (!opt.driver) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) services.audio = eng::makeMixerAudio(sys.resourceDir);
+        if (!services.audio) eng::consoleLine("audio: no sound device; running silent");
+    }
+    if (!services.audio) services.audio = eng::makeHeadlessAudio(sys.resourceDir, clock, log);
+    services.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);
+    services.camera = chooseCamera(opt);
+    services.ads = eng::makeDesktopAds(opt.fakeAds, clock, log);
+    services.alert = opt.driver ? eng::makeRecordingAlert(clock, log) : eng::makeSdlAlert();
+
+    int code = 0;
+    {
+        eng::Engine engine(clock, opt.driver ? &vclock : nullptr, sys, area, std::move(services), log);
+        engine.setRenderer(renderer.get());
+        if (opt.seed) engine.random().fix(*opt.seed);
+        quindle::myapp().serverUrl = opt.server.empty() ? QUINDLE_SERVER_URL : opt.server;
+        quindle::start(engine);
+        engine.safePoint();
+        if (opt.driver) {
+            eng::Driver driver(engine, vclock, *renderer, opt.fps, quindle::appStateJson);
+            code = driver.run(std::cin, std::cout);
+        } else {
+            code = eng::runWindow(engine, *renderer, opt.fps);
+        }
+        quindle::myapp().db.reset();
+    }
+    eng::setConsoleLog(nullptr);
+    renderer.reset();
+    SDL_Quit();
+    return code;
+}

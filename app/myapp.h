@@ -1,0 +1,59 @@
+// The app's shared state `myapp` and the globals set at start-up, seen alike by every screen for
+// the life of the app. Main thread only.
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "audio/Audio.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace quindle {
+
+class Database;  // the open player database (app/database.h)
+
+struct Globals {
+    int _W = 320, _H = 512;     // the content area, content units
+    std::string lang = "en";    // the interface language, second key of every text lookup
+    bool isTablet = false;
+    double GUIScale = 1;        // scale of the message box
+    std::string theme = "quindle";
+    std::string bannerUnitID;
+};
+
+struct MyApp {
+    // "music", "drop1", "good", "bad" (and "tick", the clock's tick in the challenge).
+    std::map<std::string, eng::SoundId> sounds;
+    nlohmann::json playerinfo = nlohmann::json::object();  // name, age, gender, connected, player_id
+    nlohmann::json gamelevel = nlohmann::json::array();    // level records: highscore, complete, star, score_total
+    nlohmann::json ranking_data = nlohmann::json::array();
+    std::string player_rank_position;
+    std::string fontBold;
+    std::string appID, interstitialUnitID;
+    std::unique_ptr<Database> db;  // opened by the main menu each time it is built
+    std::optional<int> image_no;   // the sign browser's card, from 1
+    std::string serverUrl;         // the ranking server's base address, ending in "/"
+    eng::Engine* engine = nullptr;
+
+    // The modal message box: title "Quindle", the message, one "Okay" button. Returns at once.
+    void ShowAlert(const std::string& message);
+    // Plays a sound of `sounds` by key on a free channel.
+    void play(const std::string& key);
+
+    MyApp();
+    ~MyApp();
+};
+
+MyApp& myapp();
+Globals& globals();
+
+// What the driver's `state` reports of the app: {"globals": ..., "myapp": ...}.
+nlohmann::json appStateJson();
+
+}  // namespace quindle

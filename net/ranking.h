@@ -1,0 +1,29 @@
+// The ranking server's six requests: every URL is formed here from the base address, and every
+// value is percent-encoded outside RFC 3986's unreserved set (Base64's "+", "/" and "=" included),
+// so a server that decodes its query gets exactly the value.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "http/Http.h"
+
+namespace quindle::net {
+
+std::string base64(const std::string& bytes);  // RFC 4648, standard alphabet, "=" padding
+std::string encodeValue(const std::string& value);
+
+std::string registerUrl(const std::string& base, const std::string& name, const std::string& country);
+std::string profileUrl(const std::string& base, const std::string& name, const std::string& country,
+                       const std::string& gender, const std::string& id, const std::string& age);
+std::string totalScoreUrl(const std::string& base, long long totalScore, long long levelReached, const std::string& id);
+std::string rankUrl(const std::string& base, const std::string& id);
+std::string playersUrl(const std::string& base);
+std::string rankingAllUrl(const std::string& base);
+
+// A player id as the server gives it: 1 to 64 letters A-Z, a-z and digits, nothing else.
+bool isPlainToken(const std::string& s);
+
+// Sends a GET through the engine's client; `done` runs on the main thread.
+eng::RequestId send(const std::string& url, eng::HttpCallback done);
+
+}  // namespace quindle::net

@@ -1,0 +1,76 @@
+#include "scenes/quindle_question.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Engine.h"
+#include "ui/Button.h"
+
+namespace quindle {
+
+std::vector<std::string> alphabet() {
+    std::vector<std::string> out;
+    for (char c = 'a'; c <= 'z'; ++c) out.emplace_back(1, c);
+    return out;
+}
+
+void shuffle_list(std::vector<std::string>& list, eng::Random& random) {
+    for (size_t i = list.size(); i >= 2; --i) {
+        size_t j = size_t(random.between(1, int(i)));
+        std::swap(list[i - 1], list[j - 1]);
+    }
+}
+
+std::vector<std::string> init_question_list(const std::string& right, eng::Random& random) {
+    std::vector<std::string> others = alphabet();
+    others.erase(std::remove(others.begin(), others.end(), right), others.end());
+    shuffle_list(others, random);
+    std::vector<std::string> q{others[0], others[1], others[2], right};
+    shuffle_list(q, random);
+    return q;
+}
+
+QuestionView display_question(eng::Engine& engine, eng::Group& layer, const std::string& font,
+                              const std::string& right, const std::vector<std::string>& choices,
+                              const QuestionLayout& layout, std::function<void(const std::string&)> onAnswer) {
+    const float W = float(engine.area().width), H = float(engine.area().height);
+    QuestionView v;
+    v.picture = layer.add<eng::Image>("zorvik/" + right + ".png", 200, 200);
+    v.picture->x = W / 2;
+    v.picture->y = layout.pictureY;
+    for (size_t i = 0; i < choices.size() && i < 4; ++i) {
+        const std::string letter = choices[i];
+        eng::ButtonOptions o;
+        o.name = "answer" + std::to_string(i + 1);
+        o.defaultFile = "button/btn_ans_1.png";
+        o.overFile = "button/btn_ans_ovr.png";
+        o.width = o.height = 65;
+        o.label = std::string(1, char(std::toupper(letter[0]))) + " " + letter;
+        o.font = font;
+        o.fontSize = 30;
+        o.labelColor = eng::Color{1, 1, 1, 1};
+        o.labelOverColor = eng::Color{0, 0, 0, 0.5f};
+        o.onRelease = [onAnswer, letter](const eng::TouchEvent&) { onAnswer(letter); };
+        auto* b = layer.add<eng::Button>(engine.stage(), o);
+        // Fixed places, whatever the screen's width.
+        b->x = 70.0f * float(i + 1) - 20.0f;
+        b->y = layout.buttonsY;
+    }
+    v.rightImage = layer.add<eng::Image>("images/right.png", 128, 128);
+    v.rightImage->name = "rightImage";
+    v.wrongImage = layer.add<eng::Image>("images/wrong.png", 128, 128);
+    v.wrongImage->name = "wrongImage";
+    for (eng::Image* m : {v.rightImage, v.wrongImage}) {
+        m->x = W / 2;
+        m->y = H / 2;
+        m->alpha = 0;
+    }
+    return v;
+}
+
+uint64_t flash_mark(eng::Engine& engine, eng::Image* mark, std::function<void()> done) {
+    mark->alpha = 1;
+    return engine.tween(mark, eng::TweenTo{0.0f, {}, {}}, 200, 200, std::move(done));
+}
+
+}  // namespace quindle

@@ -60,9 +60,9 @@ ParticleType fire() {
 }
 
 struct CountingSink : SpriteSink {
-    size_t sprites_ = 0, runs = 0;
+    size_t count = 0, runs = 0;
     void sprites(const std::string&, Blend, std::span<const Sprite> run) override {
-        sprites_ += run.size();
+        count += run.size();
         ++runs;
     }
 };
@@ -80,7 +80,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// `populate` fills the system; then `frames` frames are stepped and timed, and one draw.
+// `populate` fills a fresh system; then `frames` frames are stepped and timed, and one draw.
 template <class Populate>
 Figures measure(Populate populate, int frames) {
     Figures f;
@@ -100,17 +100,16 @@ Figures measure(Populate populate, int frames) {
         CountingSink sink;
         const auto t1 = Clock::now();
         ps.draw(sink);
-        f.draw.push_back(static_cast<double>(sink.sprites_) / msSince(t1));
+        f.draw.push_back(static_cast<double>(sink.count) / msSince(t1));
         f.runs = sink.runs;
     }
     return f;
 }
 
-void print(const char* name, const Figures& f, int frames) {
+void print(const char* name, const Figures& f) {
     std::printf("%-34s %7zu particles  update %8.0f particles/ms (best %8.0f)  draw %8.0f sprites/ms, %zu runs\n",
                 name, f.population, median(f.update), *std::max_element(f.update.begin(), f.update.end()),
                 median(f.draw), f.runs);
-    (void)frames;
 }
 
 }  // namespace
@@ -140,7 +139,7 @@ int main() {
             ps.stop("SmokeEmitter");
         },
         kFrames);
-    print("Smoke", smokeOnly, kFrames);
+    print("Smoke", smokeOnly);
 
     // The explosion's rates scaled so its first 200 ms (12 frames) give 100,000 particles,
     // born frame by frame, so the types interleave in birth order as they do on screen.
@@ -159,6 +158,6 @@ int main() {
             ps.stop("GroundEmitter1");
         },
         kFrames / 2);  // sparks live 500 ms: time 250 ms of flight, while all of them are alive
-    print("Explosion (Fire+Sparks+Smoke)", explosion, kFrames / 2);
+    print("Explosion (Fire+Sparks+Smoke)", explosion);
     return 0;
 }

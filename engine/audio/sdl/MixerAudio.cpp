@@ -1,0 +1,147 @@
+// The SDL_mixer backend. Every sound is decoded whole into a chunk at load; AAC goes through our
+// own decoder because the mixer has none, then is converted to the device's format.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <vector>
+
+#include "audio/Audio.h"
+#include "audio/SoundFile.h"
+#include "core/Console.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 16;
+constexpr int kReserved = 2;  // 0 and 1 are only played by number; 1 carries the music
+
+class MixerAudio final : public Audio {
+public:
+    explicit MixerAudio(std::string resourceDir) : resourceDir_(std::move(resourceDir)) {}
+
+    ~MixerAudio() override {
+        if (!opened_) return;
+        Mix_HaltChannel(-1);
+        for (Sound& s : sounds_) {
+            if (s.chunk) Mix_FreeChunk(s.chunk);  // before the PCM it may point into
+        }
+        sounds_.clear();
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool open() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            consoleLine(std::string("Audio: no audio device (") + SDL_GetError() + "); sounds are off");
+            return false;
+        }
+        Mix_Init(MIX_INIT_MP3);
+        if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+            consoleLine(std::string("Audio: can't open the audio device (") + Mix_GetError() + "); sounds are off");
+            Mix_Quit();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        Mix_AllocateChannels(kChannels);
+        Mix_ReserveChannels(kReserved);
+        Mix_QuerySpec(&rate_, &format_, &channels_);
+        opened_ = true;
+        return true;
+    }
+
+    SoundId load(const std::string& path) override {
+        std::string error;
+        std::string file = sound::resolve(resourceDir_, path, error);
+        std::vector<uint8_t> bytes;
+        Sound s;
+        bool ok = !file.empty() && sound::readWhole(file, bytes, error);
+        if (ok && sound::hasExtension(path, ".aac")) {
+            ok = loadAac(bytes, s, error);
+        } else if (ok) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+            s.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            ok = s.chunk != nullptr;
+            if (!ok) error = Mix_GetError();
+        }
+        if (!ok) {
+            consoleLine("Audio: can't load " + path + ": " + error);
+            return -1;
+        }
+        s.path = path;
+        sounds_.push_back(std::move(s));
+        return SoundId(sounds_.size() - 1);
+    }
+
+    int play(SoundId sound, const PlayOptions& options) override {
+        if (sound < 0 || size_t(sound) >= sounds_.size()) return -1;
+        const Sound& s = sounds_[size_t(sound)];
+        if (options.channel < -1 || options.channel >= kChannels) {
+            consoleLine("Audio: no channel " + std::to_string(options.channel) + " for " + s.path);
+            return -1;
+        }
+        // A fade of 0 ms through Mix_FadeInChannel would still start the channel muted for a
+        // mixing pass; a plain play avoids that.
+        return options.fadeInMs > 0 ? Mix_FadeInChannel(options.channel, s.chunk, options.loops, options.fadeInMs)
+                                    : Mix_PlayChannel(options.channel, s.chunk, options.loops);
+    }
+
+    void pause(int channel) override { Mix_Pause(channel); }
+    void resume(int channel) override { Mix_Resume(channel); }
+
+private:
+    struct Sound {
+        std::string path;
+        Mix_Chunk* chunk = nullptr;
+        std::vector<Uint8> pcm;  // owned here for chunks made with Mix_QuickLoad_RAW
+    };
+
+    bool loadAac(const std::vector<uint8_t>& bytes, Sound& s, std::string& error) {
+        sound::Pcm pcm;
+        if (!sound::decodeAac(bytes, pcm, error)) return false;
+        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(pcm.channels), pcm.rate, format_,
+                                                     Uint8(channels_), rate_);
+        if (!stream) {
+            error = std::string("can't convert the AAC sound: ") + SDL_GetError();
+            return false;
+        }
+        bool ok = SDL_AudioStreamPut(stream, pcm.samples.data(), int(pcm.samples.size() * sizeof(int16_t))) == 0 &&
+                  SDL_AudioStreamFlush(stream) == 0;
+        if (ok) {
+            s.pcm.resize(size_t(SDL_AudioStreamAvailable(stream)));
+            ok = SDL_AudioStreamGet(stream, s.pcm.data(), int(s.pcm.size())) == int(s.pcm.size());
+        }
+        SDL_FreeAudioStream(stream);
+        if (!ok || s.pcm.empty()) {
+            error = std::string("can't convert the AAC sound: ") + SDL_GetError();
+            return false;
+        }
+        s.chunk = Mix_QuickLoad_RAW(s.pcm.data(), Uint32(s.pcm.size()));
+        if (!s.chunk) {
+            error = Mix_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    std::string resourceDir_;
+    // std::vector<Sound> moves the PCM buffers on growth, but a vector's heap block moves with
+    // it, so the chunks' pointers stay valid.
+    std::vector<Sound> sounds_;
+    int rate_ = kRate;
+    Uint16 format_ = MIX_DEFAULT_FORMAT;
+    int channels_ = 2;
+    bool opened_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Audio> makeMixerAudio(const std::string& resourceDir) {
+    auto audio = std::make_unique<MixerAudio>(resourceDir);
+    if (!audio->open()) return nullptr;
+    return audio;
+}
+
+}  // namespace eng

@@ -51,8 +51,8 @@ public:
 private:
     enum class Type { Timer, Frame, Step, Tween };
     struct Task {
-        TaskId id;
-        Type type;
+        TaskId id = 0;
+        Type type = Type::Timer;
         double due = 0, period = 0;
         int remaining = 0;  // timers: 0 = forever
         std::function<void()> fn;

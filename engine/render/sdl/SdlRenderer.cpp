@@ -467,12 +467,10 @@ private:
                 const Tex* t = textTexture(tx.font(), tx.size(), tx.text());
                 if (!t) break;
                 setBlend(t->tex, o.blend);
-                SDL_Color c = color(tx.color, a);
-                SDL_SetTextureColorMod(t->tex, c.r, c.g, c.b);
+                // Glyphs are white: the vertex colour gives the text its colour and opacity.
                 float l, tp, r, b;
                 o.localBounds(l, tp, r, b);
-                quad(t->tex, m, l, tp, r, b, SDL_Color{255, 255, 255, c.a});
-                SDL_SetTextureColorMod(t->tex, 255, 255, 255);
+                quad(t->tex, m, l, tp, r, b, color(tx.color, a));
                 break;
             }
             case Kind::Rect: {

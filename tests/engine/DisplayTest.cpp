@@ -1,0 +1,188 @@
+// The content area, the choice of picture resolution, text with a fallback font, group removal,
+// and what a frame looks like.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "EngineFixture.h"
+#include "ui/Button.h"
+
+namespace {
+
+TEST(ContentArea, TheFirstMatchingRowChoosesTheArea) {
+    struct Case { const char* model; int w, h, aw, ah; } cases[] = {
+        {"iPad Air", 1536, 2048, 360, 480},
+        {"iPhone", 640, 1136, 320, 568},
+        {"iPhone", 640, 960, 320, 480},
+        {"iPod touch", 320, 480, 320, 480},
+        {"Pixel", 1000, 1780, 320, 570},    // 1.78
+        {"Pixel", 1000, 1720, 320, 512},    // exactly 1.72 falls through
+        {"Pixel", 1000, 1600, 320, 512},
+        {"Desktop", 640, 1024, 320, 512},
+    };
+    for (auto c : cases) {
+        eng::ContentArea a = eng::chooseContentArea(c.model, c.w, c.h);
+        EXPECT_EQ(a.width, c.aw) << c.model << " " << c.w << "x" << c.h;
+        EXPECT_EQ(a.height, c.ah) << c.model << " " << c.w << "x" << c.h;
+    }
+}
+
+TEST(ContentArea, OneScaleFitsTheWholeAreaCentred) {
+    eng::ContentArea a = eng::chooseContentArea("Desktop", 1000, 1000);  // 320 x 512 in a square
+    EXPECT_FLOAT_EQ(a.scale, 1000.0f / 512);
+    EXPECT_NEAR(a.offsetX, (1000 - 320 * a.scale) / 2, 1e-3);
+    EXPECT_FLOAT_EQ(a.offsetY, 0);
+    a.fit(640, 2048);  // a resize re-fits the same area
+    EXPECT_FLOAT_EQ(a.scale, 2);
+    EXPECT_FLOAT_EQ(a.offsetY, (2048 - 1024) / 2.0f);
+}
+
+TEST(ContentArea, DensityPicksTheResolution) {
+    struct Case { float d; const char* s; } cases[] = {{1, ""}, {1.49f, ""}, {1.5f, "@2x"}, {2.99f, "@2x"}, {3, "@4x"}, {6, "@4x"}};
+    for (auto c : cases) EXPECT_STREQ(eng::densitySuffix(c.d), c.s) << c.d;
+}
+
+using DisplayTest = qtest::EngineFixture;
+
+TEST_F(DisplayTest, AMissingResolutionFallsBackToTheNearestFile) {
+    // The fixture's screen has 2 device pixels per content unit: "@2x" first.
+    writePicture("p.png", 10, 10, 0xffffffff);
+    writePicture("p@2x.png", 20, 20, 0xffffffff);
+    writePicture("q.png", 10, 10, 0xffffffff);
+    writePicture("q@4x.png", 40, 40, 0xffffffff);
+    writePicture("r.png", 30, 20, 0xffffffff);
+    EXPECT_EQ(renderer->resolvedFile("p.png"), "p@2x.png");
+    EXPECT_EQ(renderer->resolvedFile("q.png"), "q@4x.png");  // sharper before softer
+    EXPECT_EQ(renderer->resolvedFile("r.png"), "r.png");
+    EXPECT_EQ(renderer->resolvedFile("none.png"), "");
+    // Own size in content units, whichever file was found.
+    eng::Image q("q.png"), r("r.png");
+    EXPECT_FLOAT_EQ(q.width(), 10);
+    EXPECT_FLOAT_EQ(r.width(), 30);
+    EXPECT_FLOAT_EQ(r.height(), 20);
+}
+
+// Counts the opaque pixels of a frame inside a box (device pixels).
+int inkIn(SDL_Surface* s, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            Uint32 p = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+            if ((p & 0xffffff) != 0) ++n;
+        }
+    return n;
+}
+
+TEST_F(DisplayTest, ChineseTextDrawsRealGlyphsFromTheFallbackFont) {
+    // A box the primary font would draw for a missing glyph looks alike for every character;
+    // real glyphs differ. Two different Chinese texts of the same length must differ in ink.
+    for (const char* text : {"最高分數", "全球玩家排名"}) {
+        eng::Text t(text, "", 20, eng::Color{1, 1, 1, 1});
+        EXPECT_GT(t.width(), 60) << text;
+    }
+    auto& root = engine->stage().scenes();
+    auto* a = root.add<eng::Text>("最高分數", "", 30, eng::Color{1, 1, 1, 1});
+    a->x = 160;
+    a->y = 100;
+    std::string file = std::string(QUINDLE_TEST_OUT) + "/cjk.png";
+    ASSERT_TRUE(renderer->screenshot(engine->stage().root(), engine->area(), file));
+    SDL_Surface* s = IMG_Load(file.c_str());
+    ASSERT_TRUE(s);
+    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    int w = int(a->width() * 2), left = int(320 - w / 2);
+    std::vector<int> perChar;
+    for (int i = 0; i < 4; ++i) perChar.push_back(inkIn(f, left + i * w / 4, 170, left + (i + 1) * w / 4, 230));
+    for (int n : perChar) EXPECT_GT(n, 100);
+    EXPECT_NE(perChar[0], perChar[1]);
+    EXPECT_NE(perChar[2], perChar[3]);
+    SDL_FreeSurface(f);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(DisplayTest, RemovingAGroupDestroysEverythingBelowIt) {
+    auto& root = engine->stage().scenes();
+    auto* g = root.add<eng::Group>();
+    auto* inner = g->add<eng::Group>();
+    auto* leaf = inner->add<eng::Rect>(1, 1);
+    std::weak_ptr<void> innerLife = inner->lifeToken(), leafLife = leaf->lifeToken();
+    g->clear();
+    EXPECT_EQ(g->numChildren(), 0u);
+    EXPECT_TRUE(innerLife.expired());
+    EXPECT_TRUE(leafLife.expired());
+    EXPECT_TRUE(g->alive());
+    g->clear();  // empty: nothing happens
+    EXPECT_EQ(root.numChildren(), 1u);
+}
+
+TEST_F(DisplayTest, AFrameShowsPictureChineseTextAndAPressedButtonInsideTheArea) {
+    writePicture("pic.png", 100, 100, 0xff2080ff);
+    writePicture("btn.png", 80, 40, 0xff30a030);
+    writePicture("btn_ovr.png", 80, 40, 0xffd04020);
+    auto& root = engine->stage().scenes();
+    auto* bg = root.add<eng::Rect>(320, 512, eng::Color::rgb(200, 160, 110));
+    bg->x = 160;
+    bg->y = 256;
+    auto* pic = root.add<eng::Image>("pic.png", 100, 100);
+    pic->x = 160;
+    pic->y = 120;
+    pic->rotation = 15;
+    auto* t = root.add<eng::Text>("全球玩家排名", "", 24, eng::Color::rgb(200, 0, 0));
+    t->x = 160;
+    t->y = 230;
+    eng::ButtonOptions o;
+    o.name = "b";
+    o.defaultFile = "btn.png";
+    o.overFile = "btn_ovr.png";
+    o.width = 120;
+    o.height = 50;
+    o.label = "OK";
+    auto* b = root.add<eng::Button>(engine->stage(), o);
+    b->x = 160;
+    b->y = 320;
+    engine->stage().touch(eng::TouchPhase::Began, 160, 320);
+    std::string file = std::string(QUINDLE_TEST_OUT) + "/frame.png";
+    ASSERT_TRUE(renderer->screenshot(engine->stage().root(), engine->area(), file));
+    SDL_Surface* s = IMG_Load(file.c_str());
+    ASSERT_TRUE(s);
+    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    auto px = [&](int x, int y) { return static_cast<Uint32*>(f->pixels)[y * (f->pitch / 4) + x] & 0xffffff; };
+    // Pressed picture at the button (content 160,320 -> device 320,640), tolerance 8 per channel.
+    Uint32 p = px(320 + 60, 640 + 20);
+    EXPECT_NEAR(int((p >> 16) & 255), 0xd0, 8);
+    EXPECT_NEAR(int((p >> 8) & 255), 0x40, 8);
+    EXPECT_EQ(px(320, 240), 0x2080ffu);
+    // The text takes its own colour: red ink in its box, no white.
+    int red = 0, white = 0;
+    for (int y = 440; y < 480; ++y)
+        for (int x = 180; x < 460; ++x) {
+            Uint32 c = px(x, y);
+            int r = (c >> 16) & 255, g = (c >> 8) & 255;
+            red += r > 150 && g < 60;
+            white += r > 230 && g > 230;
+        }
+    EXPECT_GT(red, 300);
+    EXPECT_EQ(white, 0);
+    SDL_FreeSurface(f);
+    SDL_FreeSurface(s);
+}
+
+TEST(Letterbox, TheStripsOutsideTheAreaStayBlank) {
+    auto r = eng::Renderer::createOffscreen(400, 400);
+    ASSERT_TRUE(r);
+    eng::ContentArea a = eng::chooseContentArea("Desktop", 400, 400);
+    eng::Group root;
+    auto* full = root.add<eng::Rect>(2000, 2000, eng::Color{1, 1, 1, 1});  // spills far outside
+    full->x = 160;
+    full->y = 256;
+    std::string file = std::string(QUINDLE_TEST_OUT) + "/strips.png";
+    ASSERT_TRUE(r->screenshot(root, a, file));
+    SDL_Surface* s = IMG_Load(file.c_str());
+    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    auto px = [&](int x, int y) { return static_cast<Uint32*>(f->pixels)[y * (f->pitch / 4) + x] & 0xffffff; };
+    EXPECT_EQ(px(5, 200), 0u);      // left strip
+    EXPECT_EQ(px(394, 200), 0u);    // right strip
+    EXPECT_EQ(px(200, 200), 0xffffffu);
+    SDL_FreeSurface(f);
+    SDL_FreeSurface(s);
+}
+
+}  // namespace

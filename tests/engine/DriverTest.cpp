@@ -1,0 +1,94 @@
+// The driver end to end: the real binary, commands on its standard input, answers read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DriverProcess.h"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(Driver, AnswersEveryCommandOfTheProtocol) {
+    qtest::DriverProcess app;
+    EXPECT_EQ(app.scene(), "scr_main");
+
+    json a = app.ok({{"op", "advance"}, {"ms", 1000}});
+    EXPECT_EQ(a["t"], 1000.0);
+    EXPECT_EQ(a["frames"], 60);
+    a = app.ok({{"op", "advance"}, {"ms", 10}});  // no frame falls due within 10 ms of t=1000
+    EXPECT_EQ(a["frames"], 0);
+
+    json tree = app.tree();
+    ASSERT_TRUE(tree.is_array());
+    ASSERT_FALSE(tree.empty());
+    for (auto& o : tree) {
+        EXPECT_TRUE(o.contains("kind") && o.contains("x") && o.contains("y") && o.contains("layer")) << o.dump();
+    }
+    json first = tree[0];
+    json found = app.ok({{"op", "find"}, {"x", first["x"]}, {"y", first["y"]}});
+    EXPECT_TRUE(found.contains("object"));
+
+    json st = app.state();
+    EXPECT_EQ(st["globals"]["_W"], 320);
+    EXPECT_EQ(st["globals"]["_H"], 512);
+    EXPECT_TRUE(st["myapp"].is_object());
+    EXPECT_TRUE(st["scene_state"].is_object());
+
+    json ev = app.events();
+    for (const char* k : {"sounds", "channels", "console", "requests", "alerts", "ads"}) EXPECT_TRUE(ev[k].is_array()) << k;
+
+    EXPECT_EQ(app.ok({{"op", "settle"}, {"timeout_ms", 100}})["pending"].is_number(), true);
+    app.ok({{"op", "touch"}, {"phase", "began"}, {"x", 5}, {"y", 5}});
+    app.ok({{"op", "touch"}, {"phase", "ended"}, {"x", 5}, {"y", 5}});
+    app.ok({{"op", "tap"}, {"x", 5}, {"y", 5}});
+
+    std::string shot = app.documents() + "/shot.png";
+    app.ok({{"op", "screenshot"}, {"path", shot}});
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST(Driver, RefusesBadCommandsWithASentenceAndRunsOn) {
+    qtest::DriverProcess app;
+    const json bad[] = {
+        {{"op", "nope"}},
+        {{"op", "advance"}},
+        {{"op", "touch"}, {"phase", "sideways"}, {"x", 1}, {"y", 1}},
+        {{"op", "tap"}, {"name", "no-such-object"}},
+        {{"op", "find"}},
+        {{"op", "text"}, {"text", "abc"}},  // no field is being edited
+        {{"op", "key"}, {"key", "escape"}},
+        {{"op", "screenshot"}, {"path", "/no/such/dir/x.png"}},
+    };
+    for (const json& c : bad) {
+        json a = app.cmd(c);
+        EXPECT_EQ(a["ok"], false) << c.dump();
+        EXPECT_TRUE(a["error"].is_string() && !a["error"].get<std::string>().empty()) << c.dump();
+    }
+    EXPECT_EQ(app.scene(), "scr_main");
+}
+
+TEST(Driver, PrintsTheVersionAndTheOptions) {
+    auto run = [](const std::string& args) {
+        std::string out;
+        FILE* p = popen((std::string(QUINDLE_BIN) + " " + args + " 2>&1").c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        int status = p ? pclose(p) : -1;
+        return std::make_pair(status, out);
+    };
+    auto [s1, version] = run("--version");
+    EXPECT_EQ(s1, 0);
+    EXPECT_EQ(version, "Quindle Language ASL 1.80\n");
+    auto [s2, help] = run("--help");
+    EXPECT_EQ(s2, 0);
+    for (const char* opt : {"--driver", "--documents", "--resources", "--platform", "--model", "--screen", "--locale",
+                            "--language", "--simulator", "--server", "--camera", "--ads", "--seed", "--fps"})
+        EXPECT_NE(help.find(opt), std::string::npos) << opt;
+    auto [s3, err] = run("--screen 12");
+    EXPECT_NE(s3, 0);
+}
+
+}  // namespace

@@ -228,6 +228,14 @@ TEST_F(MixerAudioTest, LoadsEveryKindAndPlaysOnTheRightChannels) {
     }
 }
 
+TEST_F(AudioFiles, MixerWithoutADeviceGivesNothingAndSaysSo) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(makeMixerAudio(dir.string()), nullptr);
+    EXPECT_EQ(log.drain()["console"].size(), 1u);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_NE(makeMixerAudio(dir.string()), nullptr) << "and a later try may still open";
+}
+
 TEST_F(MixerAudioTest, RefusesTheSameBadFiles) {
     auto audio = makeMixerAudio(dir.string());
     ASSERT_NE(audio, nullptr);

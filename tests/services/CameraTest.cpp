@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "camera/Camera.h"
+#include "camera/V4l2Camera.h"
 #include "camera/v4l2/Frames.h"
 #include "core/Console.h"
 #include "core/EventLog.h"
@@ -98,6 +99,12 @@ TEST_F(CameraFiles, FileCameraReplacesThePhotoOnlyWithAWholeJpeg) {
         for (auto& e : fs::directory_iterator(dir / "docs")) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << "no temporary file left behind";
     }
+}
+
+TEST_F(CameraFiles, WebcamBackendRefusesWhatIsNoCaptureDevice) {
+    EXPECT_EQ(makeV4l2Camera("/dev/null"), nullptr);
+    EXPECT_EQ(makeV4l2Camera((dir / "video0").string()), nullptr);
+    EXPECT_EQ(log.drain()["console"].size(), 2u);
 }
 
 TEST(CameraFrames, YuyvToRgbAndJpegRoundTrip) {

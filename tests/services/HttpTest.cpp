@@ -66,7 +66,6 @@ TEST(Http, OutcomesOfAnswersAndFailures) {
     TestHttpServer server;
     HttpLimits limits;
     limits.maxBodyBytes = 1000;
-    limits.totalTimeoutMs = 300;
     auto http = makeCurlHttp(limits);
     const std::string refused = "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/";
     struct Case {
@@ -81,7 +80,6 @@ TEST(Http, OutcomesOfAnswersAndFailures) {
         {server.url("/big/1000"), true, 200, std::string(1000, 'b')},
         {server.url("/big/1001"), false, 0, ""},                 // over the cap, announced
         {server.url("/stream/5000"), false, 0, ""},              // over the cap, found while reading
-        {server.url("/hold"), false, 0, ""},                     // the total time-out
         {refused, false, 0, ""},
         {"file:///etc/passwd", false, 0, ""},                    // only http and https
         {"ftp://127.0.0.1/x", false, 0, ""},
@@ -95,7 +93,16 @@ TEST(Http, OutcomesOfAnswersAndFailures) {
         EXPECT_EQ(o.result.body, c.body);
         EXPECT_EQ(o.result.error.empty(), c.ok) << o.result.error;
     }
-    server.release();
+}
+
+TEST(Http, AnAnswerTooSlowIsAFailure) {
+    TestHttpServer server;
+    HttpLimits limits;
+    limits.totalTimeoutMs = 300;
+    auto http = makeCurlHttp(limits);
+    Outcome o = fetch(*http, server.url("/hold"));
+    EXPECT_FALSE(o.result.ok);
+    EXPECT_NE(o.result.error.find("imed out"), std::string::npos) << o.result.error;
 }
 
 TEST(Http, CancelledCallbacksNeverFire) {

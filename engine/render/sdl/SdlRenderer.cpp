@@ -334,6 +334,18 @@ private:
     }
 
     void quad(SDL_Texture* tex, const Affine& m, float l, float t, float r, float b, SDL_Color c) {
+        // Unturned, unmirrored pictures take the renderer's plain copy, much cheaper than
+        // triangles in the software renderer.
+        if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+            SDL_FRect dst{m.a * l + m.tx, m.d * t + m.ty, m.a * (r - l), m.d * (b - t)};
+            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(tex, c.a);
+            SDL_RenderCopyF(r_, tex, nullptr, &dst);
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            ++drawCalls_;
+            return;
+        }
         SDL_Vertex v[4];
         float xs[4] = {l, r, r, l}, ys[4] = {t, t, b, b};
         float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};

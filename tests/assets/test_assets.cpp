@@ -173,7 +173,9 @@ TEST(AssetManifest, ListsEveryKindOfResource) {
     for (const auto& e : m) {
         bool known = std::set<std::string>{"png", "jpg", "mp3", "aac", "ttf", "json", "sqlite", "txt"}.count(e.kind);
         EXPECT_TRUE(known) << e.path << ": unknown kind " << e.kind;
-        if (IsPicture(e)) EXPECT_TRUE(e.width > 0 && e.height > 0) << e.path;
+        if (IsPicture(e)) {
+            EXPECT_TRUE(e.width > 0 && e.height > 0) << e.path;
+        }
     }
 }
 
@@ -312,10 +314,11 @@ TEST(AssetFolder, ShipsNothingOutsideTheManifestAndStaysSmall) {
 }
 
 // Two sign pictures count as distinct when their 64 x 64 grey thumbnails
-// (over white) differ by at least kMinMeanDiff grey levels on average. The
-// closest real pairs (A/S/T/M/N, K/P, G/Q, 2/V) differ only in the thumb's
-// place or the orientation, so the bar is set well below them but far above
-// the noise of re-rendering one picture.
+// (over white) differ by more than kMinMeanDiff grey levels (of 255) on
+// average. The closest real pairs (R/U about 3.4, M/N about 4.1) differ only
+// in crossed fingers or the thumb's place; a re-render of one pose with a
+// small tweak stays below 1, so 2 separates "another sign" from "the same
+// picture again".
 constexpr double kMinMeanDiff = 2.0;
 
 TEST(SignPictures, AreDistinctFromEachOther) {

@@ -6,11 +6,22 @@
 
 namespace quindle {
 
-std::unique_ptr<Database> Database::open(const std::string& path, std::string& error) {
+void Database::initialize() { sqlite3_initialize(); }
+
+std::unique_ptr<Database> Database::open(const std::string& path, std::string& error, OpenError* kind) {
+    auto classify = [&](int rc) {
+        if (!kind) return;
+        rc &= 0xff;
+        *kind = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? OpenError::NotADatabase
+                : rc == SQLITE_CANTOPEN                    ? OpenError::Missing
+                                                           : OpenError::Other;
+    };
+    if (kind) *kind = OpenError::None;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        classify(rc);
         sqlite3_close(db);
         return nullptr;
     }
@@ -19,6 +30,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         error = sqlite3_errmsg(db);
+        classify(rc);
         sqlite3_close(db);
         return nullptr;
     }

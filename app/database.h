@@ -17,9 +17,13 @@ class Database {
 public:
     using Value = std::variant<std::nullptr_t, long long, double, std::string>;
 
+    // Makes SQLite ready for use (once per launch; later calls do nothing).
+    static void initialize();
+
+    enum class OpenError { None, Missing, NotADatabase, Other };
     // Opens an existing database file (never creates one). nullptr with `error` set when the file
-    // is missing or is not a database.
-    static std::unique_ptr<Database> open(const std::string& path, std::string& error);
+    // is missing or is not a database; `kind` tells these apart from a locked or unreadable file.
+    static std::unique_ptr<Database> open(const std::string& path, std::string& error, OpenError* kind = nullptr);
     ~Database();
 
     bool exec(const std::string& sql, const std::vector<Value>& params = {});

@@ -1,19 +1,134 @@
+// The start sequence, in the order the screens rely on: the language is known before anything
+// is shown, the seeds are in place before the menu opens the database.
 #include "app/start.h"
 
+#include <cmath>
+
 #include "Engine.h"
+#include "app/database.h"
 #include "app/myapp.h"
+#include "app/utility.h"
+#include "core/Console.h"
+#include "net/ranking.h"
 #include "scenes/scenes.h"
+#include "ui/Gui.h"
+
+#ifndef QUINDLE_ANDROID_APP_ID
+#define QUINDLE_ANDROID_APP_ID ""
+#define QUINDLE_ANDROID_BANNER_ID ""
+#define QUINDLE_ANDROID_INTERSTITIAL_ID ""
+#define QUINDLE_IOS_APP_ID ""
+#define QUINDLE_IOS_BANNER_ID ""
+#define QUINDLE_IOS_INTERSTITIAL_ID ""
+#endif
 
 namespace quindle {
 
+std::string chooseLanguage(const eng::SystemInfo& s) {
+    std::string lang;
+    if (s.platform == "android" || s.platform == "desktop") {
+        if (s.localeLanguage == "zh") {
+            // The desktop's locale may carry a script or a codeset ("zh_Hant_TW", "zh_TW.UTF-8"):
+            // its language and region are what the rule looks at.
+            std::string id = s.platform == "desktop" ? s.localeLanguage + "_" + s.localeCountry : s.localeId;
+            lang = (id == "zh_TW" || id == "zh_HK" || id == "zh-HK") ? "zh-Hant" : "zh-Hans";
+        } else {
+            lang = s.localeLanguage;
+        }
+    } else {
+        lang = s.language;
+    }
+    if (s.simulator) lang = "en";
+    if (lang == "zh-Hant-HK") lang = "zh-Hant";
+    else if (lang == "zh-Hans-HK") lang = "zh-Hans";
+    if (lang.empty()) lang = "en";
+    return lang;
+}
+
+bool isTabletScreen(const eng::ContentArea& a) {
+    long fullW = std::lround((a.screenRight() - a.screenLeft()) * a.scale);
+    long fullH = std::lround((a.screenBottom() - a.screenTop()) * a.scale);
+    return fullW >= 1024 || fullH >= 1024;
+}
+
+namespace {
+
+void startAds(eng::Engine& engine) {
+    MyApp& app = myapp();
+    eng::Ads& ads = engine.ads();
+    // Test mode off: the identifiers themselves decide (the build's defaults are test units).
+    ads.start(app.appID, false, [&ads](const eng::AdEvent& e) {
+        if (e.phase == "init") {
+            ads.load(eng::AdType::Banner, globals().bannerUnitID);
+            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitID);
+        } else if (e.phase == "loaded" && e.type == eng::AdType::Banner) {
+            ads.show(eng::AdType::Banner);
+        }
+        // Anything else (an interstitial loaded, an ad that failed) needs nothing now: the menu
+        // shows the interstitial, and a failed banner is not asked for again this launch.
+    });
+}
+
+}  // namespace
+
 void start(eng::Engine& engine) {
     MyApp& app = myapp();
+    Globals& g = globals();
+    const eng::SystemInfo& sys = engine.system();
+
+    // 1. The status bar: the desktop window has none to hide.
+    // 2. myapp, utility, the ad service and SQLite.
     app.engine = &engine;
-    globals()._W = engine.area().width;
-    globals()._H = engine.area().height;
-    app.fontBold = "HelveticaNeue";
+    setFolders(sys.resourceDir, sys.documentsDir);
+    net::setClient(&engine.http());
+    Database::initialize();
+    // 3. The particle package keeps its debug output off by default.
+    // 4. The GUI kit and its theme.
+    engine.gui().theme = g.theme;
+    // 5. Tablet rule.
+    g.isTablet = isTabletScreen(engine.area());
+    g.GUIScale = g.isTablet ? 0.7 : 1;
+    // 6. Content area and the first language.
+    g._W = engine.area().width;
+    g._H = engine.area().height;
+    g.lang = "en";
+    // 7. Sounds, loaded whole.
+    eng::Audio& audio = engine.audio();
+    app.sounds["music"] = audio.load("music/Happy_Crossroads_full_mix_mp3.mp3");
+    app.sounds["drop1"] = audio.load("music/drop1.mp3");
+    app.sounds["good"] = audio.load("music/claphand.mp3");
+    app.sounds["bad"] = audio.load("music/lose.mp3");
+    app.sounds["tick"] = audio.load("music/tick.mp3");
+    // 8. Empty records until the menu loads them.
+    app.playerinfo = nlohmann::json::object();
+    app.gamelevel = nlohmann::json::array();
+    app.ranking_data = nlohmann::json::array();
+    app.player_rank_position = "";
+    // 9. Per-platform settings.
+    if (sys.platform == "android") {
+        app.fontBold = "Droid Sans Bold";
+        app.appID = QUINDLE_ANDROID_APP_ID;
+        g.bannerUnitID = QUINDLE_ANDROID_BANNER_ID;
+        app.interstitialUnitID = QUINDLE_ANDROID_INTERSTITIAL_ID;
+    } else {
+        app.fontBold = "HelveticaNeue";
+        app.appID = QUINDLE_IOS_APP_ID;
+        g.bannerUnitID = QUINDLE_IOS_BANNER_ID;
+        app.interstitialUnitID = QUINDLE_IOS_INTERSTITIAL_ID;
+    }
+    engine.gui().font = app.fontBold;
+    // 10. Mix with other apps' sound.
+    audio.setAmbient();
+    // 11. Language.
+    g.lang = chooseLanguage(sys);
+    // 12. Advertising.
+    startAds(engine);
+    // 13. The files the menu opens first.
+    setup_FILE("voc.sqlite");
+    setup_FILE("ranking_data.json");
+    // 14. The main menu, at once.
     registerScenes(engine.director());
-    engine.director().gotoScene("scr_main");
+    engine.director().gotoScene("scr_main", eng::Effect::None, 0);
 }
 
 }  // namespace quindle

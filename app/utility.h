@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace eng {
 class Group;
 }
@@ -12,8 +14,12 @@ namespace quindle {
 
 enum class Folder { Resources, Documents };
 
+// The two folders; start-up sets them from the system (tests may point them elsewhere).
+void setFolders(const std::string& resources, const std::string& documents);
+
 // Copies the named seed from the resources into the documents folder unless it is there already.
-void setup_FILE(const std::string& name);
+// False (with a console line) when the seed is missing or the copy could not be written.
+bool setup_FILE(const std::string& name);
 // The whole file, or nothing when it can't be opened.
 std::optional<std::string> jsonFile(const std::string& name, Folder folder);
 // Writes myapp().gamelevel whole, as one JSON array, through a temporary file renamed over it.
@@ -25,5 +31,18 @@ void CleanGroup(eng::Group* group);
 
 // The full path of a name in a folder.
 std::string pathIn(Folder folder, const std::string& name);
+
+// What a data file in the documents folder must hold for the screens to rely on it.
+enum class Shape { Object, LevelList, RankingList };
+bool hasShape(const nlohmann::json& value, Shape shape);
+
+// Seeds, reads and decodes a data file of the documents folder. A file that does not parse or
+// has the wrong shape is renamed aside with a ".corrupt" suffix, reported on the console and
+// replaced from its seed; when even that fails, an empty value of the shape comes back.
+nlohmann::json loadDataFile(const std::string& name, Shape shape);
+
+// Renames a documents file aside as name.corrupt (name.corrupt.2, ... when taken), so nothing of
+// the user's is lost. Returns the new name, or nothing when the rename failed.
+std::optional<std::string> keepAside(const std::string& name);
 
 }  // namespace quindle

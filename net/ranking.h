@@ -23,7 +23,10 @@ std::string rankingAllUrl(const std::string& base);
 // A player id as the server gives it: 1 to 64 letters A-Z, a-z and digits, nothing else.
 bool isPlainToken(const std::string& s);
 
-// Sends a GET through the engine's client; `done` runs on the main thread.
+// The client every request goes through (the engine's; start-up sets it).
+void setClient(eng::Http* http);
+// Sends a GET through that client; `done` runs on the main thread. Without a client, `done`
+// hears of a network failure at once.
 eng::RequestId send(const std::string& url, eng::HttpCallback done);
 
 }  // namespace quindle::net

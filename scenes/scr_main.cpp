@@ -1,22 +1,170 @@
-// TODO(first build): the screen's own content lands with its screen; until then it says its name
-// and leads back to the menu.
+// The main menu: the hub every screen returns to. Each build reloads the stored state, reads the
+// player row and, until the player is registered, registers with the ranking server.
+#include <cmath>
+#include <ctime>
+
 #include "Engine.h"
+#include "app/database.h"
+#include "app/myapp.h"
+#include "app/player.h"
+#include "app/toggle.h"
+#include "app/utility.h"
+#include "core/Console.h"
+#include "net/ranking.h"
 #include "scenes/scenes.h"
 #include "ui/Button.h"
 
 namespace quindle {
 namespace {
 
-class Placeholder final : public eng::Scene {
-    void create() override {
-        auto* t = view().add<eng::Text>("scr_main", "", 20, eng::Color::rgb(255, 255, 255));
-        t->x = engine().area().width / 2.0f;
-        t->y = engine().area().height / 2.0f;
+// Where each control stands, as fractions of the height above the banner strip, so the menu
+// keeps its proportions from 480 to 570 units high.
+constexpr float kBannerStrip = 50;
+
+class MainMenu final : public eng::Scene {
+    eng::Button* play_ = nullptr;
+    Toggle* music_ = nullptr;
+    eng::TaskId pulse_ = 0;
+    std::string country_;
+
+    void setUp() {
+        openPlayerDatabase();
+        country_ = engine().system().localeCountry;
+        engine().random().seed(uint32_t(std::time(nullptr)));
     }
+
+    void interstitialChance() {
+        if (engine().random().between(1, 3) != 1) return;
+        eng::Ads& ads = engine().ads();
+        if (ads.isLoaded(eng::AdType::Interstitial)) ads.show(eng::AdType::Interstitial);
+        else ads.load(eng::AdType::Interstitial, myapp().interstitialUnitID);
+    }
+
+    eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,
+                        const char* scene, bool chance, bool leave) {
+        eng::ButtonOptions o;
+        o.name = name;
+        o.defaultFile = file;
+        o.overFile = over ? over : "";
+        o.width = o.height = size;
+        std::string target = scene;
+        o.onRelease = [this, target, chance, leave](const eng::TouchEvent&) {
+            myapp().play("drop1");
+            if (chance) interstitialChance();
+            engine().director().gotoScene(target, eng::Effect::SlideLeft, 100);
+            if (leave) engine().director().removeScene(this->name());
+        };
+        auto* b = view().add<eng::Button>(engine().stage(), o);
+        b->x = x;
+        b->y = y;
+        return b;
+    }
+
+    void placeControls() {
+        const float W = float(globals()._W), H = float(globals()._H);
+        const float U = H - kBannerStrip;  // the height the banner leaves free
+        const float cx = W / 2;
+        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", W, H);
+        bg->x = W / 2;
+        bg->y = H / 2;
+        const float top = 0.145f * U, practiceY = 0.365f * U, playY = 0.62f * U, lowY = 0.76f * U;
+        button("letters", "button/btn_quindle.png", "button/btn_quindle_ovr.png", 100, cx - 60, top,
+               "scr_quindle_list", true, false);
+        button("numbers", "button/btn_quindle_numbers.png", "button/btn_quindle_ovr.png", 100, cx + 60, top,
+               "scr_quindle_list_numbers", true, false);
+        button("practice", "button/btn_quindle_exec.png", "button/btn_quindle_exec_ovr.png", 90, cx, practiceY,
+               "scr_quindle_practice", true, false);
+        play_ = button("play", "button/btn_play.png", nullptr, 110, cx, playY, "scr_quindle_challenge", false, true);
+        button("player", "button/btn_playerinfo.png", nullptr, 70, cx - 100, lowY, "scr_players", true, true);
+        button("ranking", "button/btn_olympic.png", nullptr, 80, cx + 100, lowY, "scr_voc_olympic", true, true);
+    }
+
+    void startPulse() {
+        pulse_ = tasks().hold(engine().scheduler().onFrame([this](double) {
+            const double t = engine().now();
+            play_->setScale(float(1 + 0.1 * std::sin(t / 150)));
+            play_->rotation = float(2 * std::sin(t / 400));
+        }));
+    }
+
+    void placeMusicToggle() {
+        ToggleOptions o;
+        o.on = "images/sound_on.png";
+        o.off = "images/sound_off.png";
+        o.onWidth = o.onHeight = o.offWidth = o.offHeight = 56;
+        o.state = true;
+        o.callback = [this](Toggle& t) {
+            if (t.state) engine().audio().resume(eng::kMusicChannel);
+            else engine().audio().pause(eng::kMusicChannel);
+        };
+        auto t = newToggle(&o);
+        t->name = "music_toggle";
+        for (eng::Object* el : {t->onElement(), t->offElement()}) el->name = "music_toggle";
+        const float W = float(globals()._W), U = float(globals()._H) - kBannerStrip;
+        t->x = W - 30;
+        t->y = U - 30;
+        music_ = static_cast<Toggle*>(view().insert(std::move(t)));
+    }
+
+    void loadState() {
+        MyApp& app = myapp();
+        app.playerinfo = loadDataFile("playerinfo.json", Shape::Object);
+        app.gamelevel = loadDataFile("levels.json", Shape::LevelList);
+        app.ranking_data = loadDataFile("ranking_data.json", Shape::RankingList);
+        readPlayerRow();
+    }
+
+    void registerPlayer() {
+        const std::string url = net::registerUrl(myapp().serverUrl, playerText("name"), country_);
+        // The answer is handled even after the menu has gone: it only touches the record and the
+        // database as they are then.
+        net::send(url, [](const eng::HttpResult& r) {
+            if (!r.ok) {
+                eng::consoleLine("Network error!");
+                return;
+            }
+            // A refusal (any status but 2xx) carries no id, whatever its body says.
+            if (r.status < 200 || r.status > 299 || !net::isPlainToken(r.body)) {
+                eng::consoleLine("registration: the server's answer is no player id; not stored");
+                return;
+            }
+            myapp().playerinfo["player_id"] = r.body;
+            storeRegistration(r.body);
+        });
+    }
+
+    void create() override {
+        setUp();
+        placeControls();
+        startPulse();
+        placeMusicToggle();
+        auto it = myapp().sounds.find("music");
+        if (it != myapp().sounds.end())
+            engine().audio().play(it->second, {eng::kMusicChannel, -1, 5000});
+        loadState();
+        if (myapp().playerinfo.is_object() && myapp().playerinfo.value("connected", nlohmann::json()) == "FALSE")
+            registerPlayer();
+        if (myapp().db)
+            myapp().db->exec(
+                "CREATE TABLE IF NOT EXISTS main.grade_table (playid INTEGER, grade_id INTEGER, grade_score INTEGER, "
+                "grade_finished INTEGER, logid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE)");
+    }
+
+    void show(eng::Phase p) override {
+        if (p == eng::Phase::Will) engine().audio().resume(eng::kMusicChannel);
+    }
+
+    void hide(eng::Phase p) override {
+        if (p == eng::Phase::Will) engine().audio().pause(eng::kMusicChannel);
+    }
+
+    void destroy() override { tasks().cancel(pulse_); }
+
+    nlohmann::json state() const override { return {{"music_on", music_ ? music_->state : false}}; }
 };
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_main() { return std::make_unique<Placeholder>(); }
+std::unique_ptr<eng::Scene> new_scr_main() { return std::make_unique<MainMenu>(); }
 
 }  // namespace quindle

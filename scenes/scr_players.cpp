@@ -1,22 +1,194 @@
-// TODO(first build): the screen's own content lands with its screen; until then it says its name
-// and leads back to the menu.
+// The player profile: photo, name, age and gender of the local player. Edits go into the shared
+// record at once; Save writes the database and sends the profile to the ranking server.
 #include "Engine.h"
+#include "app/database.h"
+#include "app/myapp.h"
+#include "app/player.h"
+#include "app/translations.h"
+#include "app/utility.h"
+#include "core/Console.h"
+#include "net/ranking.h"
 #include "scenes/scenes.h"
 #include "ui/Button.h"
+#include "ui/Gui.h"
+#include "ui/Widgets.h"
 
 namespace quindle {
 namespace {
 
-class Placeholder final : public eng::Scene {
+constexpr float kBannerStrip = 50;
+constexpr float kFrameY = 100;
+
+class PlayerProfile final : public eng::Scene {
+    eng::Group* photos_ = nullptr;  // photos taken here, above the screen's content
+    std::string country_;
+    bool onScreen_ = false;
+
+    float photoX() const { return globals()._W / 2.0f - 12; }
+    float photoY() const { return kFrameY + 8; }
+
+    // The photo's file name, only for an id the server gave: anything else never reaches a path.
+    std::optional<std::string> photoFile() const {
+        std::string id = playerText("player_id");
+        if (!net::isPlainToken(id)) return std::nullopt;
+        return id + ".jpg";
+    }
+
+    void placePhoto(eng::Group& layer, const std::string& file, eng::ImageSource src) {
+        auto* img = layer.add<eng::Image>(file, 80, 80, src);
+        img->name = "photo";
+        img->x = photoX();
+        img->y = photoY();
+    }
+
+    void takePhoto() {
+        if (!engine().camera().available()) {
+            engine().alert().show("Vellomi", "This device does not have a camera.", {"OK"});
+            return;
+        }
+        auto file = photoFile();
+        if (!file) {
+            eng::consoleLine("photo: no player id yet; the photo can be taken once registered");
+            return;
+        }
+        std::weak_ptr<void> alive = view().lifeToken();
+        const std::string name = *file;
+        engine().camera().capture(pathIn(Folder::Documents, name), [this, alive, name](bool saved) {
+            if (!saved) {
+                eng::consoleLine("photo: no photo was taken");
+                return;
+            }
+            if (eng::metrics()) eng::metrics()->forget(name, eng::ImageSource::Documents);
+            if (myapp().db)
+                myapp().db->exec("UPDATE playerinfo SET withphoto = ? WHERE id = ?", {std::string("TRUE"), 1LL});
+            if (alive.expired() || !onScreen_) return;
+            photos_->clear();
+            placePhoto(*photos_, name, eng::ImageSource::Documents);
+        });
+    }
+
+    void save() {
+        const std::string name = playerText("name"), gender = playerText("gender"), age = playerText("age");
+        if (myapp().db)
+            myapp().db->exec("UPDATE playerinfo SET name = ?, gender = ?, age = ? WHERE id = ?",
+                             {name, gender, age, 1LL});
+        else
+            eng::consoleLine("Save: no player database; the profile is only sent");
+        net::send(net::profileUrl(myapp().serverUrl, name, country_, gender, playerText("player_id"), age),
+                  [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "update success!" : "Network error!"); });
+        myapp().ShowAlert("Saved !");
+    }
+
+    eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,
+                        std::function<void()> act) {
+        eng::ButtonOptions o;
+        o.name = name;
+        o.defaultFile = file;
+        o.overFile = over ? over : "";
+        o.width = o.height = size;
+        o.onRelease = [act](const eng::TouchEvent&) { act(); };
+        auto* b = view().add<eng::Button>(engine().stage(), o);
+        b->x = x;
+        b->y = y;
+        return b;
+    }
+
+    eng::Text* label(const std::string& text, float rightX, float y) {
+        auto* t = view().add<eng::Text>(text, myapp().fontBold, 20, eng::Color::rgb(255, 255, 255));
+        t->anchorX = 1;
+        t->x = rightX;
+        t->y = y;
+        return t;
+    }
+
+    void field(const char* member, float x, float y, bool digits) {
+        eng::TextFieldOptions o;
+        o.name = member;
+        o.text = playerText(member);
+        o.width = 150;
+        o.font = myapp().fontBold;
+        o.prompt = translations("Tap screen to finish text input.", globals().lang);
+        if (digits) {
+            o.allowed = "1234567890";
+            o.keyboard = eng::Keyboard::Number;
+        }
+        std::string key = member;
+        o.onChange = [key](const std::string& t) { myapp().playerinfo[key] = t; };
+        auto* f = view().add<eng::TextField>(engine().gui(), o);
+        f->x = x;
+        f->y = y;
+    }
+
     void create() override {
-        auto* t = view().add<eng::Text>("scr_players", "", 20, eng::Color::rgb(255, 255, 255));
-        t->x = engine().area().width / 2.0f;
-        t->y = engine().area().height / 2.0f;
+        const float W = float(globals()._W), H = float(globals()._H), cx = W / 2;
+        const std::string& lang = globals().lang;
+        country_ = engine().system().localeCountry;
+        if (!myapp().playerinfo.is_object()) myapp().playerinfo = nlohmann::json::object();
+
+        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", W, H);
+        bg->x = cx;
+        bg->y = H / 2;
+        auto* frame = view().add<eng::Image>("images/photo_frame.png", 256, 155);
+        frame->x = cx;
+        frame->y = kFrameY;
+
+        auto file = photoFile();
+        if (file && check_file_exist(*file)) placePhoto(view(), *file, eng::ImageSource::Documents);
+        else placePhoto(view(), "images/1.jpg", eng::ImageSource::Resources);
+
+        const float bottom = H - kBannerStrip;
+        button("home", "button/btn_home.png", nullptr, 60, 36, bottom - 36, [this] {
+            CleanGroup(photos_);
+            engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
+            engine().director().removeScene(name());
+        });
+        button("save", "button/btn_save.png", "button/btn_save_ovr.png", 64, cx, bottom - 40, [this] { save(); });
+        button("camera", "images/camera.png", nullptr, 42, cx + 92, kFrameY - 2, [this] { takePhoto(); });
+
+        const float fieldX = cx + 25, nameY = kFrameY + 118, ageY = nameY + 48, genderY = ageY + 58;
+        field("name", fieldX, nameY, false);
+        label(translations("Age", lang), fieldX - 85, ageY)->name = "age_label";
+        field("age", fieldX, ageY, true);
+        label(translations("Gender", lang), fieldX - 85, genderY)->name = "gender_label";
+
+        auto set = std::make_shared<eng::RadioSet>();
+        const bool male = playerText("gender") == "M";
+        auto radio = [&](const char* value, bool on, float x) {
+            std::string v = value;
+            auto* s = view().add<eng::RadioSwitch>(set, v, 22, on, [v](eng::RadioSwitch&) { myapp().playerinfo["gender"] = v; });
+            s->x = x;
+            s->y = genderY;
+        };
+        radio("M", male, fieldX - 55);
+        auto* boy = view().add<eng::Image>("images/boy.png", 20, 50);
+        boy->x = fieldX - 30;
+        boy->y = genderY;
+        radio("F", !male, fieldX + 15);
+        auto* girl = view().add<eng::Image>("images/girl.png", 25, 50);
+        girl->x = fieldX + 42;
+        girl->y = genderY;
+
+        photos_ = &overlay("photo_layer");
+    }
+
+    void show(eng::Phase p) override {
+        if (p == eng::Phase::Will) onScreen_ = true;
+    }
+
+    void hide(eng::Phase p) override {
+        if (p != eng::Phase::Will) return;
+        onScreen_ = false;
+        CleanGroup(photos_);
+        engine().gui().removeAllFields();
+    }
+
+    nlohmann::json state() const override {
+        return {{"name", playerText("name")}, {"age", playerText("age")}, {"gender", playerText("gender")}};
     }
 };
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_players() { return std::make_unique<Placeholder>(); }
+std::unique_ptr<eng::Scene> new_scr_players() { return std::make_unique<PlayerProfile>(); }
 
 }  // namespace quindle

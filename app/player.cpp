@@ -1,0 +1,84 @@
+#include "app/player.h"
+
+#include "app/database.h"
+#include "app/myapp.h"
+#include "app/utility.h"
+#include "core/Console.h"
+
+namespace quindle {
+
+namespace {
+
+const char* kFile = "voc.sqlite";
+
+std::string textOf(const nlohmann::json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<long long>());
+    if (v.is_null()) return "";
+    return v.dump();
+}
+
+std::unique_ptr<Database> tryOpen(bool& broken) {
+    broken = false;
+    if (!setup_FILE(kFile)) return nullptr;
+    std::string error;
+    Database::OpenError kind;
+    auto db = Database::open(pathIn(Folder::Documents, kFile), error, &kind);
+    if (!db) {
+        broken = kind == Database::OpenError::NotADatabase;
+        eng::consoleLine(std::string(kFile) + " can't be opened: " + error);
+        return nullptr;
+    }
+    if (!db->hasTable("playerinfo")) {
+        broken = true;
+        eng::consoleLine(std::string(kFile) + " has no table playerinfo");
+        return nullptr;
+    }
+    return db;
+}
+
+}  // namespace
+
+void openPlayerDatabase() {
+    MyApp& app = myapp();
+    app.db.reset();
+    bool broken = false;
+    auto db = tryOpen(broken);
+    if (!db && broken) {
+        if (auto aside = keepAside(kFile)) {
+            eng::consoleLine(std::string(kFile) + " kept aside as " + *aside + " and replaced from its seed");
+            db = tryOpen(broken);
+        }
+    }
+    if (!db) eng::consoleLine("running without the player database: the player record comes from playerinfo.json");
+    app.db = std::move(db);
+}
+
+void readPlayerRow() {
+    MyApp& app = myapp();
+    if (!app.db) return;
+    auto rows = app.db->query("SELECT * FROM playerinfo WHERE id = ?", {1LL});
+    if (!rows || rows->empty()) return;
+    const nlohmann::json& row = rows->front();
+    if (!app.playerinfo.is_object()) app.playerinfo = nlohmann::json::object();
+    for (const char* col : {"name", "age", "gender", "connected", "player_id"}) {
+        if (!row.contains(col)) continue;
+        if (row[col].is_null()) app.playerinfo.erase(col);
+        else app.playerinfo[col] = textOf(row[col]);
+    }
+}
+
+std::string playerText(const std::string& member) {
+    const nlohmann::json& p = myapp().playerinfo;
+    if (!p.is_object() || !p.contains(member)) return "";
+    return textOf(p[member]);
+}
+
+void storeRegistration(const std::string& playerId) {
+    MyApp& app = myapp();
+    if (!app.db) return;
+    app.db->exec("UPDATE playerinfo SET connected = ?, name = ?, player_id = ? WHERE id = ?",
+                 {std::string("TRUE"), playerText("name"), playerId, 1LL});
+}
+
+}  // namespace quindle

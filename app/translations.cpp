@@ -1,0 +1,100 @@
+// The text table: English, Traditional and Simplified Chinese for every key, and nine more
+// languages for most of them. Where a language has no text or an empty one, the lookup falls back.
+#include "app/translations.h"
+
+namespace quindle {
+
+namespace {
+
+// One row per key: en, zh-Hant, zh-Hans, then ko, ja, es, fr, de, no, it, ru, pt.
+// nullptr: no entry for that language; "": an entry with an empty text.
+struct Row {
+    const char* key;
+    const char* text[12];
+};
+
+const char* const kCodes[12] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es", "fr", "de", "no", "it", "ru", "pt"};
+
+const Row kRows[] = {
+    {"highscore", {"High Score", "最高分數", "最高分数", "", "", "", "", "", "", "", "", ""}},
+    {"score", {"Score", "分數", "分數", "", "", "", "", "", "", "", "", ""}},
+    {"yes", {"Yes", "是", "是", "예", "はい", "Sí", "Oui", "Ja", "Ja", "Sì", "Да", "Sim"}},
+    {"no", {"No", "否", "否", "아니요", "いいえ", "No", "Non", "Nein", "Nei", "No", "Нет", "Não"}},
+    {"adult", {"Adult", "成人", "成人", "성인", "大人", "Adulto", "Adulte", "Erwachsene", "Voksen", "Adulto", "Взрослый", "Adulto"}},
+    {"kids", {"Kids", "儿童", "儿童", "어린이", "子供", "Niños", "Enfants", "Kinder", "Barn", "Bambini", "Дети", "Crianças"}},
+    {"easy", {"Easy", "容易", "容易", "쉬움", "簡単", "Fácil", "Facile", "Leicht", "Lett", "Facile", "Легко", "Fácil"}},
+    {"medium", {"Medium", "中等", "中等", "보통", "普通", "Medio", "Moyen", "Mittel", "Middels", "Medio", "Средне", "Médio"}},
+    {"hard", {"Hard", "困難", "困难", "어려움", "難しい", "Difícil", "Difficile", "Schwer", "Vanskelig", "Difficile", "Сложно", "Difícil"}},
+    {"expert", {"Expert", "專家", "专家", "전문가", "上級", "Experto", "Expert", "Experte", "Ekspert", "Esperto", "Эксперт", "Especialista"}},
+    {"exit", {"Exit the Application", "退出應用程序", "退出应用程序", "앱 종료", "アプリを終了", "Salir de la aplicación",
+              "Quitter l'application", "App beenden", "Avslutt appen", "Esci dall'applicazione", "Выйти из приложения",
+              "Sair do aplicativo"}},
+    {"really", {"Really Want to Exit?", "真的要退出", "真的要退出", "정말 종료하시겠습니까?", "本当に終了しますか？",
+                "¿Seguro que quieres salir?", "Voulez-vous vraiment quitter ?", "Wirklich beenden?",
+                "Vil du virkelig avslutte?", "Vuoi davvero uscire?", "Действительно выйти?", "Deseja mesmo sair?"}},
+    {"Player", {"Player", "姓名", "姓名", "플레이어", "プレイヤー", "Jugador", "", "", "", "", "", ""}},
+    {"Name", {"Name", "姓名", "姓名", "이름", "名前", "Nombre", "Nom", "Name", "Navn", "Nome", "Имя", "Nome"}},
+    {"Gender", {"Gender", "性別", "性別", "성별", "性別", "Sexo", "Sexe", "Geschlecht", "Kjønn", "Sesso", "Пол", "Sexo"}},
+    {"Age", {"Age", "年齡", "年龄", "나이", "年齢", "Edad", "Âge", "Alter", "Alder", "Età", "Возраст", "Idade"}},
+    {"Total Score", {"Score", "總積分", "总积分", "총점", "合計点数", "Puntos", "", "", "", "", "", ""}},
+    {"Level", {"Level", "級別", "级别", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"Country", {"Country", "國家", "国家", "국가", "国", "País", "Pays", "Land", "Land", "Paese", "Страна", "País"}},
+    {"City", {"City", "城市", "城市", "도시", "都市", "Ciudad", "Ville", "Stadt", "By", "Città", "Город", "Cidade"}},
+    {"RECORDING", {"Stop recording", "停止錄製", "停止录制", "녹음 중지", "録音停止", "Detener grabación",
+                   "Arrêter l'enregistrement", "Aufnahme stoppen", "Stopp opptak", "Interrompi registrazione",
+                   "Остановить запись", "Parar gravação"}},
+    {"Playing", {"Pause playback", "暫停", "暂停", "일시 정지", "一時停止", "Pausar reproducción", "Mettre en pause",
+                 "Wiedergabe pausieren", "Pause avspilling", "Metti in pausa", "Пауза", "Pausar reprodução"}},
+    {"Player Ranking", {"Gobal Player Ranking", "全球玩家排名", "全球玩家排名", "전체 플레이어 순위", "世界ランキング",
+                        "Clasificación mundial", "Classement mondial des joueurs", "Weltrangliste der Spieler",
+                        "Global spillerrangering", "Classifica mondiale", "Мировой рейтинг игроков",
+                        "Classificação mundial"}},
+    {"Tap screen to finish text input.", {"Tap screen to finish text input.", "輕觸屏幕來完成文字輸入", "轻触屏幕来完成文字输入",
+                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"Retry", {"Retry", "再玩一次", "再玩一次", "", "", "", "", "", "", "", "", ""}},
+    {"Next", {"Next", "恭喜！下一關", "恭喜！下一关", "", "", "", "", "", "", "", "", ""}},
+    {"Your Global Ranking", {"Your Global Ranking:", "你的全球排名:", "你的全球排名:", "", "", "", "", "", "", "", "", ""}},
+};
+
+TextTable build() {
+    TextTable t;
+    for (const Row& r : kRows) {
+        auto& byLang = t[r.key];
+        for (int i = 0; i < 12; ++i)
+            if (r.text[i]) byLang[kCodes[i]] = r.text[i];
+    }
+    return t;
+}
+
+}  // namespace
+
+const TextTable& translationTable() {
+    static const TextTable table = build();
+    return table;
+}
+
+std::vector<std::string> languageFallbacks(const std::string& lang) {
+    std::vector<std::string> out;
+    std::string code = lang;
+    while (!code.empty()) {
+        out.push_back(code);
+        size_t cut = code.find_last_of("-_");
+        if (cut == std::string::npos) break;
+        code.erase(cut);
+    }
+    if (out.empty() || out.back() != "en") out.push_back("en");
+    return out;
+}
+
+std::string translations(const std::string& key, const std::string& lang) {
+    const TextTable& t = translationTable();
+    auto row = t.find(key);
+    if (row == t.end()) return key;  // a key outside the table: show the key rather than nothing
+    for (const std::string& code : languageFallbacks(lang)) {
+        auto it = row->second.find(code);
+        if (it != row->second.end() && !it->second.empty()) return it->second;
+    }
+    return key;
+}
+
+}  // namespace quindle

@@ -1,0 +1,74 @@
+// A quindle-server running in-process on a free loopback port, over a fresh
+// database in a temporary folder, and a libcurl client that talks to it the
+// way the app does (every byte outside RFC 3986's unreserved set escaped).
+#pragma once
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "quindle_server.h"
+
+namespace quindle::server::testing {
+
+struct HttpResult {
+  long status = 0;
+  std::string body;
+  std::string error;  // the X-Quindle-Error header
+};
+
+// Escapes like the app: every byte but A-Z a-z 0-9 - . _ ~.
+std::string escape(std::string_view value);
+// B64 of the text, escaped: a value ready for the query.
+std::string b64(std::string_view text);
+
+class HttpClient {
+ public:
+  explicit HttpClient(std::string sourceAddress = "");
+  ~HttpClient();
+  HttpResult get(uint16_t port, const std::string& pathAndQuery, const char* method = "GET");
+
+ private:
+  CURL* curl_;
+  std::string source_;
+};
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Stops the server and starts it again on the same database, with the
+  // settings as they are now (tests may change settings_ first).
+  void restart();
+
+  HttpResult get(const std::string& pathAndQuery) { return client_.get(server_->port(), pathAndQuery); }
+  std::string registerPlayer(const std::string& name, const std::string& country = "US");
+  void setScore(const std::string& id, int64_t score);
+  void setProfile(const std::string& id, const std::string& name, const std::string& country, const std::string& gender,
+                  int age);
+  std::string rank(const std::string& id);
+  nlohmann::json list();
+  long playerCount();
+
+  TempDir dir_;
+  Settings settings_;
+  double now_ = 1000.0;  // the rate limiter's clock
+  std::unique_ptr<QuindleServer> server_;
+  HttpClient client_;
+};
+
+}  // namespace quindle::server::testing

@@ -536,7 +536,7 @@ struct Rgba {
 // Motion arrows, drawn in view space.
 struct Stroke {
     std::vector<std::pair<float, float>> pts;  // view space polyline
-    bool head = true;
+    bool start_dot = true;  // mark where the movement begins
 };
 
 float seg_dist(float px, float py, float ax, float ay, float bx, float by) {
@@ -587,6 +587,7 @@ std::vector<Stroke> motion_strokes(const Pose& pose, const Model& m) {
                 float a = rad(90 + side * (14 + 58 * i / 24.0f));
                 s.pts.push_back({x + 5.2f * std::cos(a), y - 2.2f + 5.2f * std::sin(a) * 0.75f});
             }
+            s.start_dot = false;
             out.push_back(s);
         }
     }
@@ -698,6 +699,12 @@ void render(const Pose& pose, int size, const char* out_path) {
                     auto [cx, cy] = s.pts[k + 1];
                     if (k + 2 == s.pts.size()) { cx = bx; cy = by; }
                     d = std::min(d, seg_dist(vx, vy, ax, ay, cx, cy));
+                }
+                // A dot marks where the movement starts.
+                if (s.start_dot) {
+                    auto [sx, sy] = s.pts.front();
+                    float ds = std::sqrt((vx - sx) * (vx - sx) + (vy - sy) * (vy - sy)) - 0.45f;
+                    d = std::min(d, ds);
                 }
                 d /= px;
                 // Arrow head: a triangle, signed distance approximated by its edges.

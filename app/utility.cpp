@@ -179,7 +179,8 @@ nlohmann::json loadDataFile(const std::string& name, Shape shape) {
         }
         nlohmann::json v = nlohmann::json::parse(*text, nullptr, false);
         if (!v.is_discarded() && hasShape(v, shape)) return v;
-        if (attempt == 1) break;
+        // A copy that is the seed itself has nothing of the user's to keep.
+        if (attempt == 1 || jsonFile(name, Folder::Resources) == text) break;
         auto aside = keepAside(name);
         if (!aside) return empty;
         eng::consoleLine(name + " does not hold " + want + "; kept aside as " + *aside + " and replaced from its seed");

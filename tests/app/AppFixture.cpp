@@ -1,0 +1,113 @@
+#include "AppFixture.h"
+
+#include <SDL.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DriverProcess.h"
+#include "app/database.h"
+#include "app/myapp.h"
+#include "app/start.h"
+#include "app/utility.h"
+#include "core/Console.h"
+#include "net/ranking.h"
+
+namespace qtest {
+
+App::App(AppOptions o) : opt(std::move(o)) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    documents = opt.documents.empty() ? makeTempDir("quindle-app") : opt.documents;
+    eng::SystemOverrides ov;
+    ov.platform = opt.platform;
+    ov.model = opt.model;
+    ov.locale = opt.locale;
+    if (!opt.language.empty()) ov.language = opt.language;
+    ov.screenW = opt.screenW;
+    ov.screenH = opt.screenH;
+    ov.simulator = opt.simulator;
+    ov.documentsDir = documents;
+    ov.resourceDir = QUINDLE_ASSETS;
+    eng::SystemInfo sys = eng::querySystem(ov, QUINDLE_ASSETS);
+    eng::ContentArea area = eng::chooseContentArea(sys.model, sys.screenW, sys.screenH);
+    eng::setConsoleLog(&log);
+    renderer = eng::Renderer::createOffscreen(sys.screenW, sys.screenH);
+    renderer->setFolders(sys.resourceDir, sys.documentsDir);
+    eng::FontSet fonts;
+    fonts.defaultFile = std::string(QUINDLE_ASSETS) + "/fonts/bold.ttf";
+    fonts.fallbackFile = std::string(QUINDLE_ASSETS) + "/fonts/cjk.ttf";
+    renderer->setFonts(fonts);
+    renderer->setDensity(area.scale);
+    eng::Services s;
+    s.audio = eng::makeHeadlessAudio(sys.resourceDir, clock, log);
+    s.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);
+    s.camera = opt.camera.empty() ? eng::makeNoCamera() : eng::makeFileCamera(opt.camera);
+    s.ads = eng::makeDesktopAds(opt.fakeAds, clock, log);
+    s.alert = eng::makeRecordingAlert(clock, log);
+    engine = std::make_unique<eng::Engine>(clock, &clock, sys, area, std::move(s), log);
+    engine->setRenderer(renderer.get());
+    engine->random().fix(7);
+    quindle::myapp().serverUrl = opt.server;
+    quindle::start(*engine);
+    if (!opt.holdFirstScene) engine->safePoint();
+    driver = std::make_unique<eng::Driver>(*engine, clock, *renderer, 60, quindle::appStateJson);
+}
+
+App::~App() {
+    quindle::myapp().db.reset();
+    // Scenes go with the engine; nothing of this run may reach the next one.
+    driver.reset();
+    engine.reset();
+    quindle::myapp().engine = nullptr;
+    quindle::net::setClient(nullptr);
+    quindle::setFolders("", "");
+    eng::setConsoleLog(nullptr);
+    renderer.reset();
+    if (opt.documents.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(documents, ec);
+    }
+}
+
+nlohmann::json App::cmd(const nlohmann::json& c) { return driver->handle(c); }
+
+nlohmann::json App::ok(const nlohmann::json& c) {
+    nlohmann::json a = cmd(c);
+    EXPECT_EQ(a.value("ok", false), true) << c.dump() << " -> " << a.dump();
+    return a;
+}
+
+nlohmann::json App::find(const std::string& key, const std::string& value) {
+    nlohmann::json a = cmd({{"op", "find"}, {key, value}});
+    return a.value("ok", false) ? a["object"] : nlohmann::json();
+}
+
+void App::goTo(const std::string& scene) {
+    engine->director().gotoScene(scene, eng::Effect::SlideLeft, 100);
+    engine->safePoint();
+    advance(200);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+nlohmann::json queryDb(const std::string& path, const std::string& sql) {
+    std::string error;
+    auto db = quindle::Database::open(path, error);
+    if (!db) return nlohmann::json::array();
+    auto rows = db->query(sql);
+    return rows ? nlohmann::json(*rows) : nlohmann::json::array();
+}
+
+}  // namespace qtest

@@ -30,6 +30,7 @@ constexpr double kStepMs = 1000;
 constexpr double kCountUpMs = 500, kCountUpHz = 30;
 constexpr float kRopeLength = 200, kRopeHeight = 10, kRopeLeft = 80, kBurnPerStep = 9.9f;
 constexpr float kSparkStartX = 280;
+constexpr float kPanelTextWidth = 236;  // inside the 250-wide black box's frame
 
 // The level a game counts for: 1 when the screen is first loaded in this run of the app, then
 // the last level completed.
@@ -367,6 +368,8 @@ private:
             auto* t = question_group->add<eng::Text>(text, font(), 30, eng::Color::rgb(255, 0, 0));
             t->name = name;
             t->x = W() / 2, t->y = y;
+            // Our bold font runs wider than the box for "High Score:2600"; shrink, never grow.
+            if (t->width() > kPanelTextWidth) t->setScale(kPanelTextWidth / t->width());
         };
         line("panel_highscore", translations("highscore", lang) + ":" + std::to_string(high), 170);
         line("panel_score", translations("score", lang) + ":" + std::to_string(game_score), 210);

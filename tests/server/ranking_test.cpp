@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "server_fixture.h"
 
@@ -41,7 +42,7 @@ TEST_F(RankingList, RanksAndOrderMatchASortingOracle) {
   int64_t clock = 0;
   for (int i = 0; i < 40; ++i) {
     OraclePlayer p;
-    p.name = "p" + std::to_string(i);
+    p.name = numbered("p", i);
     p.id = registerPlayer(p.name);
     p.reached = clock++;
     players.push_back(p);
@@ -73,7 +74,7 @@ TEST_F(RankingList, ListIsCappedBestFirstAndCarriesNoIds) {
   restart();
   std::vector<std::string> ids;
   for (int i = 0; i < 8; ++i) {
-    ids.push_back(registerPlayer("n" + std::to_string(i)));
+    ids.push_back(registerPlayer(numbered("n", i)));
     setScore(ids.back(), 100 * (i + 1));
   }
   setProfile(ids[7], "n7", "FR", "F", 12);
@@ -88,6 +89,37 @@ TEST_F(RankingList, ListIsCappedBestFirstAndCarriesNoIds) {
     for (const auto& [key, value] : row.items()) EXPECT_TRUE(allowed.count(key)) << key;
   for (const auto& id : ids) EXPECT_EQ(r.body.find(id), std::string::npos);
   for (const auto& id : ids) EXPECT_EQ(r.body.find(id.substr(0, 8)), std::string::npos);
+}
+
+TEST_F(RankingList, ConcurrentClientsLeaveAConsistentRanking) {
+  // Writers and readers at once, each on its own connection; afterwards the
+  // index, the count and the list must agree with what was written.
+  constexpr int kThreads = 4, kPerThread = 10;
+  std::vector<std::vector<std::string>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      HttpClient client;
+      const uint16_t port = server_->port();
+      for (int i = 0; i < kPerThread; ++i) {
+        HttpResult r = client.get(port, "/quindle/player_insert.php?flag=1&playername=" + b64(numbered("c", t * 100 + i)) +
+                                            "&country=&withphoto=1");
+        ids[t].push_back(r.body);
+        client.get(port, "/quindle/player_insert.php?flag=3&level_reached=1&total_score=" + std::to_string(t * 1000 + i) +
+                             "&id=" + r.body);
+        client.get(port, "/quindle/player_rank.php?&playerid=" + r.body);
+        client.get(port, "/quindle/ranking_all.php?");
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(playerCount(), kThreads * kPerThread);
+  nlohmann::json rows = list();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kThreads * kPerThread));
+  EXPECT_EQ(rows[0]["total_score"], (kThreads - 1) * 1000 + kPerThread - 1);
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kPerThread; ++i)
+      EXPECT_EQ(rank(ids[t][i]), std::to_string((kThreads - 1 - t) * kPerThread + (kPerThread - i)));
 }
 
 }  // namespace

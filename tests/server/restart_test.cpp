@@ -20,7 +20,7 @@ using Restart = ServerTest;
 
 TEST_F(Restart, InProcessRestartKeepsEveryWriteAndTheTieOrder) {
   std::vector<std::string> ids;
-  for (int i = 0; i < 12; ++i) ids.push_back(registerPlayer("r" + std::to_string(i), i % 2 ? "US" : ""));
+  for (int i = 0; i < 12; ++i) ids.push_back(registerPlayer(numbered("r", i), i % 2 ? "US" : ""));
   for (int i = 0; i < 12; ++i) setScore(ids[i], (i % 4) * 100);
   setProfile(ids[3], "renamed", "NO", "F", 33);
   const std::string before = get("/quindle/ranking_all.php?").body;
@@ -123,7 +123,7 @@ TEST(ServerBinary, SurvivesSigkillAndStopsCleanlyOnSigterm) {
     uint16_t port = server.port();
     ASSERT_NE(port, 0) << server.output();
     for (int i = 0; i < 4; ++i) {
-      HttpResult r = client.get(port, "/quindle/player_insert.php?flag=1&playername=" + b64("k" + std::to_string(i)) +
+      HttpResult r = client.get(port, "/quindle/player_insert.php?flag=1&playername=" + b64(numbered("k", i)) +
                                           "&country=" + b64("SE") + "&withphoto=1");
       ASSERT_EQ(r.status, 200);
       ids.push_back(r.body);

@@ -28,6 +28,12 @@ std::string escape(std::string_view value) {
 
 std::string b64(std::string_view text) { return escape(base64Encode(text)); }
 
+std::string numbered(std::string_view prefix, int n) {
+  std::string s(prefix);
+  s += std::to_string(n);
+  return s;
+}
+
 namespace {
 
 size_t collect(char* data, size_t size, size_t n, void* out) {

@@ -24,6 +24,9 @@ struct HttpResult {
 std::string escape(std::string_view value);
 // B64 of the text, escaped: a value ready for the query.
 std::string b64(std::string_view text);
+// "p7" from ("p", 7). (Also sidesteps a false -Wrestrict of GCC 12 on
+// "literal" + std::string.)
+std::string numbered(std::string_view prefix, int n);
 
 class HttpClient {
  public:

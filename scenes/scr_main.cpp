@@ -1,5 +1,6 @@
 // The main menu: the hub every screen returns to. Each build reloads the stored state, reads the
 // player row and, until the player is registered, registers with the ranking server.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -17,8 +18,7 @@
 namespace quindle {
 namespace {
 
-// Where each control stands, as fractions of the height above the banner strip, so the menu
-// keeps its proportions from 480 to 570 units high.
+// The bottom strip the ad banner covers: no control stands there.
 constexpr float kBannerStrip = 50;
 
 class MainMenu final : public eng::Scene {
@@ -67,7 +67,10 @@ class MainMenu final : public eng::Scene {
         auto* bg = view().add<eng::Image>("images/bg_3dwood.png", W, H);
         bg->x = W / 2;
         bg->y = H / 2;
-        const float top = 0.145f * U, practiceY = 0.365f * U, playY = 0.62f * U, lowY = 0.76f * U;
+        // Rows spaced for the shortest area (430 units above the banner), spreading on taller ones;
+        // the play row leaves room for the pulse at its widest.
+        const float k = std::clamp((U - 430) / 90, 0.0f, 1.2f);
+        const float top = 62 + 13 * k, practiceY = 159 + 31 * k, playY = 269 + 54 * k, lowY = 330 + 62 * k;
         button("letters", "button/btn_quindle.png", "button/btn_quindle_ovr.png", 100, cx - 60, top,
                "scr_quindle_list", true, false);
         button("numbers", "button/btn_quindle_numbers.png", "button/btn_quindle_ovr.png", 100, cx + 60, top,
@@ -75,8 +78,8 @@ class MainMenu final : public eng::Scene {
         button("practice", "button/btn_quindle_exec.png", "button/btn_quindle_exec_ovr.png", 90, cx, practiceY,
                "scr_quindle_practice", true, false);
         play_ = button("play", "button/btn_play.png", nullptr, 110, cx, playY, "scr_quindle_challenge", false, true);
-        button("player", "button/btn_playerinfo.png", nullptr, 70, cx - 100, lowY, "scr_players", true, true);
-        button("ranking", "button/btn_olympic.png", nullptr, 80, cx + 100, lowY, "scr_voc_olympic", true, true);
+        button("player", "button/btn_playerinfo.png", nullptr, 70, cx - 105, lowY, "scr_players", true, true);
+        button("ranking", "button/btn_olympic.png", nullptr, 80, cx + 105, lowY, "scr_voc_olympic", true, true);
     }
 
     void startPulse() {

@@ -102,6 +102,15 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+void execDb(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
 nlohmann::json queryDb(const std::string& path, const std::string& sql) {
     std::string error;
     auto db = quindle::Database::open(path, error);

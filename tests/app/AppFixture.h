@@ -56,6 +56,8 @@ public:
 // Reads a whole file ("" when absent).
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// Runs SQL on a database file, creating it when absent.
+void execDb(const std::string& path, const std::string& sql);
 // The rows of a query on a database file, as JSON objects.
 nlohmann::json queryDb(const std::string& path, const std::string& sql);
 

@@ -1,0 +1,233 @@
+// The player profile as a user meets it: the record shown, the edits (digits only in the age, an
+// emptied field restored), Save's database writes and request, the photo, and leaving unsaved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppFixture.h"
+#include "DriverProcess.h"
+#include "HttpStub.h"
+#include "net/ranking.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kAssets = QUINDLE_ASSETS;
+
+// A documents folder whose player is registered as `id`, so the menu sends nothing on its own.
+std::string playerDocs(const std::string& gender, const std::string& id = "P1") {
+    std::string docs = qtest::makeTempDir("quindle-profile");
+    qtest::execDb(docs + "/voc.sqlite",
+                  "CREATE TABLE playerinfo (id INTEGER PRIMARY KEY, name TEXT, age TEXT, gender TEXT, connected TEXT,"
+                  " player_id TEXT, withphoto TEXT);"
+                  "INSERT INTO playerinfo VALUES (1, 'Mia', '8', '" + gender + "', 'TRUE', '" + id + "', 'FALSE');");
+    return docs;
+}
+
+json row1(const std::string& docs) { return qtest::queryDb(docs + "/voc.sqlite", "SELECT * FROM playerinfo WHERE id = 1")[0]; }
+
+struct Profile {
+    explicit Profile(qtest::AppOptions o) : app(std::move(o)) {
+        app.tapName("player");
+        app.advance(200);
+        EXPECT_EQ(app.scene(), "scr_players");
+        app.events();
+    }
+    json field(const char* name) { return app.find("name", name); }
+    json sw(const char* value) { return app.find("name", value); }
+    json record() { return app.state()["myapp"]["playerinfo"]; }
+    void tapAway() { app.ok({{"op", "tap"}, {"x", 160}, {"y", 300}}); }
+    qtest::App app;
+};
+
+qtest::AppOptions at(const std::string& docs) {
+    qtest::AppOptions o;
+    o.documents = docs;
+    o.locale = "zh_TW";
+    return o;
+}
+
+TEST(ProfileScreen, ShowsTheRecordAndTheGenderSwitches) {
+    const std::pair<const char*, bool> cases[] = {{"M", true}, {"F", false}, {"", false}, {"X", false}};
+    for (auto [gender, male] : cases) {
+        SCOPED_TRACE(std::string("gender ") + gender);
+        std::string docs = playerDocs(gender);
+        {
+            Profile p(at(docs));
+            EXPECT_EQ(p.field("name")["text"], "Mia");
+            EXPECT_EQ(p.field("age")["text"], "8");
+            EXPECT_EQ(p.sw("M")["on"], male);
+            EXPECT_EQ(p.sw("F")["on"], !male);
+            EXPECT_EQ(p.record()["gender"], gender);  // shown, not changed
+            EXPECT_FALSE(p.app.find("image", "images/1.jpg").is_null());  // no photo yet
+            EXPECT_FALSE(p.app.find("text", "年齡").is_null());
+            EXPECT_FALSE(p.app.find("text", "性別").is_null());
+        }
+        fs::remove_all(docs);
+    }
+}
+
+TEST(ProfileScreen, TheAgeTakesDigitsOnlyAndAnEmptiedFieldGetsItsTextBack) {
+    std::string docs = playerDocs("M");
+    Profile p(at(docs));
+    p.app.tapName("age");
+    p.app.ok({{"op", "key"}, {"key", "backspace"}});
+    p.app.ok({{"op", "text"}, {"text", "1a2"}});
+    EXPECT_EQ(p.record()["age"], "12");
+    EXPECT_FALSE(p.app.find("text", "輕觸屏幕來完成文字輸入").is_null());  // the prompt, in the interface language
+    p.tapAway();
+    EXPECT_EQ(p.field("age")["text"], "12");
+
+    p.app.tapName("name");
+    p.app.ok({{"op", "key"}, {"key", "backspace"}, {"repeat", 10}});
+    EXPECT_EQ(p.record()["name"], "");  // every change reaches the record at once
+    // The tap that ends the editing lands where Save is, and does nothing else.
+    json save = p.app.find("name", "save");
+    p.app.ok({{"op", "tap"}, {"x", save["x"]}, {"y", save["y"]}});
+    EXPECT_EQ(p.field("name")["text"], "Mia");
+    EXPECT_EQ(p.record()["name"], "Mia");
+    EXPECT_TRUE(p.app.events()["alerts"].empty());
+    EXPECT_EQ(row1(docs)["age"], "8");  // nothing stored before Save
+    fs::remove_all(docs);
+}
+
+TEST(ProfileScreen, SaveWritesTheRowSendsTheProfileAndSaysSaved) {
+    for (bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        qtest::HttpStub stub([](const std::string&, const std::string&) { return qtest::StubAnswer{200, ""}; });
+        std::string docs = playerDocs("M");
+        qtest::AppOptions o = at(docs);
+        if (online) o.server = stub.base();
+        {
+            Profile p(o);
+            p.app.tapName("F");
+            EXPECT_EQ(p.record()["gender"], "F");
+            p.app.tapName("name");
+            p.app.ok({{"op", "key"}, {"key", "backspace"}, {"repeat", 3}});
+            const std::string name = "Zoë+&=";
+            p.app.ok({{"op", "text"}, {"text", name}});
+            p.tapAway();
+            p.app.tapName("age");
+            p.app.ok({{"op", "text"}, {"text", "9"}});
+            p.tapAway();
+            p.app.tapName("save");
+            json first = p.app.events();  // at once, before any answer
+            json alerts = first["alerts"];
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]["kind"], "box");
+            EXPECT_EQ(alerts[0]["title"], "Quindle");
+            EXPECT_EQ(alerts[0]["message"], "Saved !");
+            EXPECT_EQ(alerts[0]["buttons"], json::array({"Okay"}));
+            json row = row1(docs);
+            EXPECT_EQ(row["name"], name);
+            EXPECT_EQ(row["gender"], "F");
+            EXPECT_EQ(row["age"], "89");
+            p.app.settle();
+            p.app.advance(20);
+            json ev = p.app.events();
+            const std::string query = "?flag=2&playername=" + quindle::net::encodeValue(quindle::net::base64(name)) +
+                                      "&country=VFc%3D&gender=F&id=P1&age=89";
+            ASSERT_EQ(first["requests"].size(), 1u);
+            EXPECT_EQ(first["requests"][0], o.server + "quindle/player_insert.php" + query);
+            if (online) EXPECT_EQ(stub.seen(), std::vector<std::string>{"/quindle/player_insert.php" + query});
+            EXPECT_EQ(ev["console"], json::array({online ? "update success!" : "Network error!"}));
+            p.app.tapName("Okay");
+            EXPECT_EQ(p.app.find("text", "Saved !"), json());
+        }
+        fs::remove_all(docs);
+    }
+}
+
+TEST(ProfileScreen, WithoutACameraTheButtonOnlyShowsTheAlert) {
+    std::string docs = playerDocs("M");
+    {
+        Profile p(at(docs));
+        p.app.tapName("camera");
+        p.app.advance(50);
+        json ev = p.app.events();
+        ASSERT_EQ(ev["alerts"].size(), 1u);
+        EXPECT_EQ(ev["alerts"][0], (json{{"kind", "native"}, {"title", "Vellomi"},
+                                         {"message", "This device does not have a camera."},
+                                         {"buttons", json::array({"OK"})}, {"t", ev["alerts"][0]["t"]}}));
+        EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
+        EXPECT_FALSE(fs::exists(docs + "/P1.jpg"));
+    }
+    fs::remove_all(docs);
+}
+
+TEST(ProfileScreen, APhotoIsShownAtOnceStoredAndShownAgainNextTime) {
+    std::string docs = playerDocs("M");
+    qtest::AppOptions o = at(docs);
+    o.camera = kAssets + "/images/1@2x.jpg";
+    {
+        Profile p(o);
+        p.app.tapName("camera");
+        p.app.advance(50);
+        EXPECT_EQ(qtest::readFile(docs + "/P1.jpg"), qtest::readFile(o.camera));
+        json photo = p.app.find("image", "P1.jpg");
+        ASSERT_FALSE(photo.is_null());
+        EXPECT_EQ(photo["layer"], "scr_players.photo_layer");
+        EXPECT_NEAR(float(photo["w"]), 80, 0.01);
+        EXPECT_EQ(row1(docs)["withphoto"], "TRUE");
+
+        p.app.tapName("home");
+        p.app.advance(200);
+        EXPECT_EQ(p.app.scene(), "scr_main");
+        EXPECT_EQ(p.app.find("image", "P1.jpg"), json());  // the photo layer went with the screen
+        p.app.tapName("player");
+        p.app.advance(200);
+        photo = p.app.find("image", "P1.jpg");
+        ASSERT_FALSE(photo.is_null());
+        EXPECT_EQ(photo["layer"], "scr_players");
+    }
+    fs::remove_all(docs);
+}
+
+TEST(ProfileScreen, AnIdThatIsNoPlainTokenNeverNamesAFile) {
+    for (const char* id : {"", "../../evil", "a b"}) {
+        SCOPED_TRACE(id);
+        std::string docs = playerDocs("M", id);
+        qtest::AppOptions o = at(docs);
+        o.camera = kAssets + "/images/1.jpg";
+        qtest::writeFile(docs + "/.jpg", "not a photo");
+        {
+            Profile p(o);
+            EXPECT_FALSE(p.app.find("image", "images/1.jpg").is_null());
+            p.app.tapName("camera");
+            p.app.advance(50);
+            EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
+            EXPECT_EQ(qtest::readFile(docs + "/.jpg"), "not a photo");
+        }
+        int jpegs = 0;
+        for (auto& e : fs::recursive_directory_iterator(fs::path(docs).parent_path(), fs::directory_options::skip_permission_denied))
+            if (e.path().filename() == "evil.jpg") ++jpegs;
+        EXPECT_EQ(jpegs, 0);
+        fs::remove_all(docs);
+    }
+}
+
+TEST(ProfileScreen, LeavingUnsavedBringsBackTheStoredRecord) {
+    std::string docs = playerDocs("M");
+    {
+        Profile p(at(docs));
+        p.app.tapName("F");
+        p.app.tapName("name");
+        p.app.ok({{"op", "text"}, {"text", "xyz"}});
+        p.tapAway();
+        p.app.tapName("home");
+        p.app.advance(200);
+        EXPECT_EQ(p.app.scene(), "scr_main");
+        EXPECT_EQ(p.app.engine->director().find("scr_players"), nullptr);
+        json tree = p.app.ok({{"op", "tree"}})["objects"];
+        for (auto& o : tree) EXPECT_NE(o["kind"], "field");
+        p.app.tapName("player");
+        p.app.advance(200);
+        EXPECT_EQ(p.field("name")["text"], "Mia");
+        EXPECT_EQ(p.sw("M")["on"], true);
+    }
+    fs::remove_all(docs);
+}
+
+}  // namespace

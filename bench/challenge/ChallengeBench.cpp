@@ -1,0 +1,155 @@
+// Frame cost of the challenge, headless, the real screen in-process: during the fuse and during
+// the explosion over the game-over panel. Update (engine frame: timers, tweens, particles) and
+// software render at 640 x 1024 are timed apart. Prints per-frame figures in microseconds.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "app/database.h"
+#include "app/myapp.h"
+#include "app/start.h"
+#include "render/Renderer.h"
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60;
+constexpr int kRounds = 5;
+
+using Steady = std::chrono::steady_clock;
+double usSince(Steady::time_point t0) { return std::chrono::duration<double, std::micro>(Steady::now() - t0).count(); }
+
+struct Samples {
+    std::vector<double> update, render;
+    size_t maxParticles = 0;
+    int drawCalls = 0;
+};
+
+double at(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+void print(const char* name, const Samples& s) {
+    std::printf("%-36s update median %7.1f us  p95 %7.1f  |  render median %8.1f us  p95 %8.1f  |  "
+                "up to %zu particles, %d draw calls\n",
+                name, at(s.update, 0.5), at(s.update, 0.95), at(s.render, 0.5), at(s.render, 0.95), s.maxParticles,
+                s.drawCalls);
+}
+
+class Run {
+public:
+    Run(const std::string& assets, const std::string& docs) {
+        log_.setEnabled(false);
+        eng::SystemInfo sys;
+        sys.resourceDir = assets;
+        sys.documentsDir = docs;
+        sys.localeLanguage = "en";
+        area_ = eng::chooseContentArea("Desktop", 640, 1024);
+        renderer_ = eng::Renderer::createOffscreen(640, 1024);
+        renderer_->setFolders(assets, docs);
+        eng::FontSet fonts;
+        fonts.defaultFile = assets + "/fonts/bold.ttf";
+        fonts.fallbackFile = assets + "/fonts/cjk.ttf";
+        renderer_->setFonts(fonts);
+        renderer_->setDensity(area_.scale);
+        eng::Services s;
+        s.audio = eng::makeHeadlessAudio(assets, clock_, log_);
+        s.http = eng::makeCurlHttp();
+        s.camera = eng::makeNoCamera();
+        s.ads = eng::makeDesktopAds(false, clock_, log_);
+        s.alert = eng::makeRecordingAlert(clock_, log_);
+        engine_ = std::make_unique<eng::Engine>(clock_, &clock_, sys, area_, std::move(s), log_);
+        engine_->setRenderer(renderer_.get());
+        engine_->random().fix(7);
+        // Nothing listens on the discard port: the score upload fails at once, off the frame.
+        quindle::myapp().serverUrl = "http://127.0.0.1:9/";
+        quindle::start(*engine_);
+        engine_->safePoint();
+    }
+    ~Run() { quindle::myapp().db.reset(); }
+
+    // Frames up to `t` ms, untimed.
+    void to(double t) {
+        while (clock_.nowMs() + kFrameMs <= t + 1e-6) frame(nullptr);
+    }
+    // Frames up to `t` ms, each one timed.
+    void timed(double t, Samples& s) {
+        while (clock_.nowMs() + kFrameMs <= t + 1e-6) frame(&s);
+    }
+    eng::Engine& engine() { return *engine_; }
+    double now() const { return clock_.nowMs(); }
+
+private:
+    void frame(Samples* s) {
+        clock_.advance(kFrameMs);
+        auto t0 = Steady::now();
+        engine_->frame(kFrameMs);
+        double u = usSince(t0);
+        auto t1 = Steady::now();
+        renderer_->render(engine_->stage().root(), engine_->area());
+        double r = usSince(t1);
+        if (!s) return;
+        s->update.push_back(u);
+        s->render.push_back(r);
+        s->drawCalls = std::max(s->drawCalls, renderer_->lastDrawCalls());
+        auto* sc = engine_->director().current();
+        if (sc) s->maxParticles = std::max(s->maxParticles, size_t(sc->state().value("particles", 0)));
+    }
+
+    eng::VirtualClock clock_;
+    eng::EventLog log_;
+    eng::ContentArea area_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    std::unique_ptr<eng::Engine> engine_;
+};
+
+}  // namespace
+
+int main() {
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS);
+#ifdef QUINDLE_SANITIZED
+    const char* sanitized = "on (figures not meaningful)";
+#else
+    const char* sanitized = "off";
+#endif
+    std::printf("bench_challenge: build %s, sanitizers %s; %d games, 60 fps, software renderer 640x1024\n",
+                QUINDLE_BUILD_TYPE, sanitized, kRounds);
+
+    char tmpl[] = "/tmp/quindle-bench-XXXXXX";
+    const char* docs = mkdtemp(tmpl);
+    if (!docs) return 1;
+    Samples fuse, explosion;
+    {
+        Run run(QUINDLE_ASSETS, docs);
+        run.to(500);
+        for (int round = 0; round < kRounds; ++round) {
+            eng::Director& d = run.engine().director();
+            d.gotoScene("scr_quindle_challenge", eng::Effect::SlideLeft, 100);
+            d.removeScene("scr_main");
+            run.engine().safePoint();
+            const double shown = run.now() + 100;
+            run.to(shown + 10000);
+            run.timed(shown + 14000, fuse);  // the fuse burning, a question on screen
+            run.to(shown + 25000 - kFrameMs);
+            run.timed(shown + 29500, explosion);  // the bang, the flames and the smoke over the panel
+            d.gotoScene("scr_main", eng::Effect::SlideLeft, 100);
+            d.removeScene("scr_quindle_challenge");
+            run.engine().safePoint();
+            run.to(run.now() + 500);
+        }
+    }
+    print("challenge, fuse burning (10-14 s)", fuse);
+    print("challenge, explosion (25-29.5 s)", explosion);
+    std::filesystem::remove_all(docs);
+    SDL_Quit();
+    return 0;
+}

@@ -61,7 +61,7 @@ public:
     ~Challenge() override = default;
 
 private:
-    enum class Stage { Ready, Countdown, Playing, Over, Left };
+    enum class GameState { Ready, Countdown, Playing, Over, Left };
 
     // Objects of the screen; the layers' contents are rebuilt per question and per game.
     eng::Text* scoreText = nullptr;
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<eng::ParticleSystem> particles;
 
     // The game.
-    Stage stage = Stage::Ready;
+    GameState gameState = GameState::Ready;
     std::vector<std::string> letter_list;
     std::vector<std::string> question_list;
     std::string right_answer;
@@ -170,14 +170,14 @@ private:
                 {"question_no", question_no},   {"letter_list", letter_list},
                 {"right_answer", right_answer}, {"question_list", question_list},
                 {"start_count", start_count},   {"current_level", current_level},
-                {"total_score", total_score},   {"stage", stages[int(stage)]},
+                {"total_score", total_score},   {"game_state", stages[int(gameState)]},
                 {"particles", particles ? particles->particleCount() : 0}};
     }
 
     // Everything of a game that could still act: timers, the count-up, the marks' fades, and the
     // contents of both layers.
     void stopGame() {
-        stage = Stage::Left;
+        gameState = GameState::Left;
         tasks().cancel(gamestart);
         tasks().cancel(gameTimer);
         tasks().cancel(countUp);
@@ -194,7 +194,7 @@ private:
         start_count = kStartLights;
         game_time = kClockStart;
         game_score = 0;
-        stage = Stage::Countdown;
+        gameState = GameState::Countdown;
         gamestart = tasks().hold(engine().every(kStepMs, [this] {
             if (start_count > 0) {
                 show_start_light(start_count);
@@ -205,7 +205,7 @@ private:
             tasks().cancel(gamestart);
             start_game_clock();
             makeFuse();
-            stage = Stage::Playing;
+            gameState = GameState::Playing;
             question_no = 1;
             init_questions();
             display_quindle();
@@ -267,7 +267,7 @@ private:
     }
 
     void next_question() {
-        if (stage != Stage::Playing) return;
+        if (gameState != GameState::Playing) return;
         CleanGroup(question_group);
         question = {};
         ++question_no;
@@ -284,7 +284,7 @@ private:
     }
 
     void check_answer(const std::string& letter) {
-        if (stage != Stage::Playing || !question.rightImage) return;
+        if (gameState != GameState::Playing || !question.rightImage) return;
         const bool right = letter == right_answer;
         if (right) {
             game_score += kPoints;
@@ -333,7 +333,7 @@ private:
     }
 
     void game_over() {
-        stage = Stage::Over;
+        gameState = GameState::Over;
         const eng::ContentArea& a = engine().area();
         // The whole screen, the letterbox strips included, so no touch reaches what lies beneath.
         auto* sheet = question_group->add<eng::Rect>(a.screenRight() - a.screenLeft(), a.screenBottom() - a.screenTop(),
@@ -420,7 +420,7 @@ private:
     }
 
     void go_home() {
-        if (stage == Stage::Left) return;  // a second tap during the slide
+        if (gameState == GameState::Left) return;  // a second tap during the slide
         stopGame();
         // The layers are empty now; sparks and flames over the sliding screen would float on
         // above the menu, so they go with them.

@@ -58,7 +58,7 @@ TEST(ChallengePlay, FollowsItsTimelineSecondBySecond) {
     for (int s = 5; s <= 24; ++s) expected.push_back({kTick, s * 1000.0});
     expected.push_back({kBang, 25000});
     EXPECT_EQ(heard, expected);
-    EXPECT_EQ(g.scene()["stage"], "over");
+    EXPECT_EQ(g.scene()["game_state"], "over");
 
     // The fuse's sparks die within 500 ms of the clock stopping, the explosion's within 700 ms
     // (born during its first 200 ms), its flames within 2.5 s and its smoke within 4.2 s.
@@ -202,7 +202,7 @@ TEST(ChallengePlay, AnAnswerJustBeforeTheBangCountsAndNoQuestionFollowsOverThePa
     g.answer(true);
     g.at(26);
     json s = g.scene();
-    EXPECT_EQ(s["stage"], "over");
+    EXPECT_EQ(s["game_state"], "over");
     EXPECT_EQ(s["question_no"], before["question_no"]);
     EXPECT_EQ(g.text("panel_score"), "Score:100");
     // The sheet takes every touch: the answers and the top bar's home button lie beneath it.
@@ -238,6 +238,7 @@ TEST(ChallengePlay, LeavingInEveryStateLeavesNothingBehind) {
         std::vector<std::pair<std::string, double>> tap = g.sounds();
         EXPECT_EQ(std::count_if(tap.begin(), tap.end(), [](auto& s) { return s.first == kDrop; }), 1);
         EXPECT_EQ(std::count_if(tap.begin(), tap.end(), [](auto& s) { return s.first == kTick || s.first == kBang; }), 0);
+        EXPECT_EQ(g.particles(), 0u);  // at once, not after the slide
         g.frames(3);
         EXPECT_EQ(g.app.scene(), "scr_main");
         const json levels = g.app.state()["myapp"]["gamelevel"];

@@ -37,7 +37,7 @@ void play(Game& g, int right, int wrong) {
         g.frames(13);
     }
     g.at(25.5);
-    ASSERT_EQ(g.scene()["stage"], "over");
+    ASSERT_EQ(g.scene()["game_state"], "over");
 }
 
 struct Server {

@@ -40,7 +40,8 @@ TEST_P(Smoke, AScreenRunsWithoutWarnings) {
     app.settle();
     app.advance(500);
     EXPECT_NE(app.scene(), "scr_main");
-    for (const auto& line : app.events()["console"]) EXPECT_FALSE(isWarning(line.get<std::string>())) << line;
+    const json events = app.events();
+    for (const auto& line : events["console"]) EXPECT_FALSE(isWarning(line.get<std::string>())) << line;
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -1,22 +1,10 @@
-// TODO(first build): the screen's own content lands with its screen; until then it says its name
-// and leads back to the menu.
-#include "Engine.h"
+// The letter card: one sign shown large, stepped through a to z with the arrows, wrapping at both ends.
+#include "scene/Scene.h"
 #include "scenes/scenes.h"
-#include "ui/Button.h"
+#include "scenes/sign_browser.h"
 
 namespace quindle {
-namespace {
 
-class Placeholder final : public eng::Scene {
-    void create() override {
-        auto* t = view().add<eng::Text>("scr_quindle_content", "", 20, eng::Color::rgb(255, 255, 255));
-        t->x = engine().area().width / 2.0f;
-        t->y = engine().area().height / 2.0f;
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<eng::Scene> new_scr_quindle_content() { return std::make_unique<Placeholder>(); }
+std::unique_ptr<eng::Scene> new_scr_quindle_content() { return newSignCard(letterSet()); }
 
 }  // namespace quindle

@@ -1,22 +1,10 @@
-// TODO(first build): the screen's own content lands with its screen; until then it says its name
-// and leads back to the menu.
-#include "Engine.h"
+// The number list: a tile for each of 1 to 10; a tile speaks its number and opens its card.
+#include "scene/Scene.h"
 #include "scenes/scenes.h"
-#include "ui/Button.h"
+#include "scenes/sign_browser.h"
 
 namespace quindle {
-namespace {
 
-class Placeholder final : public eng::Scene {
-    void create() override {
-        auto* t = view().add<eng::Text>("scr_quindle_list_numbers", "", 20, eng::Color::rgb(255, 255, 255));
-        t->x = engine().area().width / 2.0f;
-        t->y = engine().area().height / 2.0f;
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<eng::Scene> new_scr_quindle_list_numbers() { return std::make_unique<Placeholder>(); }
+std::unique_ptr<eng::Scene> new_scr_quindle_list_numbers() { return newSignList(numberSet()); }
 
 }  // namespace quindle

@@ -1,0 +1,181 @@
+// Practice through the driver: counts, the marks' timing on the virtual clock, the order of the
+// letters pass after pass, and leaving in the middle of a mark.
+#include <algorithm>
+#include <set>
+
+#include "Screens.h"
+
+namespace {
+
+using btest::json;
+using btest::only;
+using btest::sceneState;
+using btest::sounds;
+
+std::string label(const std::string& letter) {
+    return std::string(1, char(std::toupper(static_cast<unsigned char>(letter[0])))) + " " + letter;
+}
+
+std::string rightLabel(qtest::DriverProcess& app) { return label(sceneState(app)["right_answer"]); }
+
+std::string wrongLabel(qtest::DriverProcess& app) {
+    json s = sceneState(app);
+    for (auto& l : s["question_list"])
+        if (l != s["right_answer"]) return label(l);
+    ADD_FAILURE() << "no wrong choice in " << s.dump();
+    return "";
+}
+
+void openPractice(qtest::DriverProcess& app) { btest::openFromMenu(app, "practice", "scr_quindle_practice"); }
+
+float alphaOf(qtest::DriverProcess& app, const std::string& name) { return only(app, name)["alpha"].get<float>(); }
+
+TEST(Practice, TheFirstQuestionIsShownAtOnceWithBothCountsAtZero) {
+    qtest::DriverProcess app;
+    openPractice(app);
+    json s = sceneState(app);
+    EXPECT_EQ(s["question_no"], 1);
+    EXPECT_EQ(s["right_count"], 0);
+    EXPECT_EQ(s["wrong_count"], 0);
+    EXPECT_EQ(s["right_answer"], s["letter_list"][0]);
+    EXPECT_EQ(only(app, "rightText")["text"], "0");
+    EXPECT_EQ(only(app, "wrongText")["text"], "0");
+    EXPECT_EQ(app.findAll({{"image", "zorvik/" + s["right_answer"].get<std::string>() + ".png"}}).size(), 1u);
+    for (auto& l : s["question_list"]) EXPECT_TRUE(app.has({{"text", label(l)}})) << l;
+}
+
+TEST(Practice, AnAnswerIsCountedAndItsMarkShowsFor200msThenFadesFor200ms) {
+    struct Case {
+        bool right;
+        const char* mark;
+        const char* other;
+        const char* text;
+        const char* sound;
+    } cases[] = {
+        {true, "rightImage", "wrongImage", "rightText", "music/claphand.mp3"},
+        {false, "wrongImage", "rightImage", "wrongText", "music/lose.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        qtest::DriverProcess app;
+        openPractice(app);
+        const std::string first = sceneState(app)["right_answer"];
+        app.tapText(c.right ? rightLabel(app) : wrongLabel(app));
+        json s = sceneState(app);
+        EXPECT_EQ(s["right_count"], c.right ? 1 : 0);
+        EXPECT_EQ(s["wrong_count"], c.right ? 0 : 1);
+        EXPECT_EQ(only(app, c.text)["text"], "1");
+        EXPECT_EQ(sounds(app), std::vector<std::string>{c.sound});
+
+        app.advance(199);
+        EXPECT_FLOAT_EQ(alphaOf(app, c.mark), 1.0f);
+        EXPECT_FLOAT_EQ(alphaOf(app, c.other), 0.0f);
+        app.advance(101);  // 300 ms after the answer: half-way through the fade
+        EXPECT_NEAR(alphaOf(app, c.mark), 0.5f, 0.01f);
+        app.advance(90);
+        EXPECT_GT(alphaOf(app, c.mark), 0.0f);
+        EXPECT_EQ(sceneState(app)["question_no"], 1);
+        app.advance(10);  // 400 ms: the next letter
+        s = sceneState(app);
+        EXPECT_EQ(s["question_no"], 2);
+        EXPECT_EQ(s["right_answer"], s["letter_list"][1]);
+        EXPECT_NE(s["right_answer"], first);
+        EXPECT_FLOAT_EQ(alphaOf(app, c.mark), 0.0f);
+        EXPECT_EQ(app.findAll({{"kind", "image"}, {"image", "images/right.png"}}).size(), 1u) << "one question at a time";
+    }
+}
+
+TEST(Practice, ASecondAnswerDuringTheMarkIsCountedButTheQuizMovesOnOnce) {
+    qtest::DriverProcess app;
+    openPractice(app);
+    json before = sceneState(app);
+    app.tapText(rightLabel(app));
+    app.advance(100);
+    app.tapText(wrongLabel(app));  // judged against the same letter
+    app.advance(100);
+    app.tapText(rightLabel(app));
+    json s = sceneState(app);
+    EXPECT_EQ(s["right_count"], 2);
+    EXPECT_EQ(s["wrong_count"], 1);
+    EXPECT_EQ(only(app, "rightText")["text"], "2");
+    EXPECT_EQ(only(app, "wrongText")["text"], "1");
+    EXPECT_EQ(sounds(app), (std::vector<std::string>{"music/claphand.mp3", "music/lose.mp3", "music/claphand.mp3"}));
+    // The newest mark is shown in full; the question changes 400 ms after it, and only once.
+    app.advance(200);
+    EXPECT_FLOAT_EQ(alphaOf(app, "rightImage"), 1.0f);
+    EXPECT_FLOAT_EQ(alphaOf(app, "wrongImage"), 0.0f);
+    EXPECT_EQ(sceneState(app)["question_no"], 1);
+    app.advance(200);
+    s = sceneState(app);
+    EXPECT_EQ(s["question_no"], 2);
+    EXPECT_EQ(s["right_answer"], before["letter_list"][1]);
+    app.advance(2000);
+    EXPECT_EQ(sceneState(app)["question_no"], 2);
+}
+
+TEST(Practice, EveryLetterOnceAPassThenANewOrderWithTheCountsRunningOn) {
+    qtest::DriverProcess app;
+    openPractice(app);
+    const json order = sceneState(app)["letter_list"];
+    std::set<std::string> asked;
+    for (int k = 1; k <= 26; ++k) {
+        json s = sceneState(app);
+        ASSERT_EQ(s["question_no"], k);
+        const std::string right = s["right_answer"];
+        EXPECT_EQ(right, order[size_t(k - 1)]);
+        EXPECT_TRUE(asked.insert(right).second) << right << " asked twice";
+        // Three different wrong letters and the right one.
+        std::set<std::string> choices(s["question_list"].begin(), s["question_list"].end());
+        EXPECT_EQ(choices.size(), 4u);
+        EXPECT_EQ(choices.count(right), 1u);
+        // Every letter's label stands on a button in a pass: none may spill over its 65 units.
+        for (auto& o : app.findAll({{"kind", "text"}})) {
+            if (o.value("name", "").rfind("answer", 0) != 0) continue;
+            EXPECT_LE(o["w"].get<float>(), 65.0f) << o.dump();
+        }
+        app.tapText(k % 2 ? rightLabel(app) : wrongLabel(app));
+        app.advance(400);
+    }
+    EXPECT_EQ(asked.size(), 26u);
+
+    json s = sceneState(app);
+    EXPECT_EQ(s["question_no"], 1);
+    EXPECT_EQ(s["right_count"], 13);
+    EXPECT_EQ(s["wrong_count"], 13);
+    std::vector<std::string> next(s["letter_list"].begin(), s["letter_list"].end()), old(order.begin(), order.end());
+    EXPECT_TRUE(std::is_permutation(next.begin(), next.end(), old.begin(), old.end()));
+    EXPECT_NE(next, old) << "a new pass comes in a new order";
+    EXPECT_NE(next.front(), old.back()) << "no sign twice in a row across passes";
+    EXPECT_EQ(s["right_answer"], next.front());
+    app.tapText(rightLabel(app));
+    EXPECT_EQ(only(app, "rightText")["text"], "14");
+}
+
+TEST(Practice, LeavingDuringAMarkShowsNothingMoreAndANewVisitStartsAfresh) {
+    qtest::DriverProcess app;
+    openPractice(app);
+    const json firstOrder = sceneState(app)["letter_list"];
+    app.tapText(rightLabel(app));
+    app.advance(300);
+    sounds(app);
+    app.tapName("home");
+    EXPECT_EQ(sounds(app), std::vector<std::string>{"music/drop1.mp3"});
+    // Gone as the slide begins, and nothing of the pending mark comes back afterwards.
+    for (int i = 0; i < 5; ++i) {
+        for (const char* name : {"rightImage", "wrongImage", "answer1"}) EXPECT_FALSE(app.has({{"name", name}})) << name << " " << i;
+        app.advance(100);
+    }
+    EXPECT_EQ(app.scene(), "scr_main");
+    EXPECT_TRUE(btest::objectsOf(app, "scr_quindle_practice").empty());
+    EXPECT_TRUE(sounds(app).empty());
+
+    openPractice(app);
+    json s = sceneState(app);
+    EXPECT_EQ(s["question_no"], 1);
+    EXPECT_EQ(s["right_count"], 0);
+    EXPECT_EQ(s["wrong_count"], 0);
+    EXPECT_EQ(only(app, "rightText")["text"], "0");
+    EXPECT_NE(s["letter_list"], firstOrder);
+}
+
+}  // namespace

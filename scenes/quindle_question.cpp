@@ -8,6 +8,10 @@
 
 namespace quindle {
 
+namespace {
+constexpr float kLabelRoom = 56;  // of the answer button's 65
+}
+
 std::vector<std::string> alphabet() {
     std::vector<std::string> out;
     for (char c = 'a'; c <= 'z'; ++c) out.emplace_back(1, c);
@@ -52,6 +56,9 @@ QuestionView display_question(eng::Engine& engine, eng::Group& layer, const std:
         o.labelOverColor = eng::Color{0, 0, 0, 0.5f};
         o.onRelease = [onAnswer, letter](const eng::TouchEvent&) { onAnswer(letter); };
         auto* b = layer.add<eng::Button>(engine.stage(), o);
+        // The bold font sets the wider pairs ("M m", "W w") broader than the button at size 30;
+        // squeezed across they stay inside it, and neighbouring labels never run together.
+        if (eng::Text* t = b->label(); t && t->width() > kLabelRoom) t->xScale = kLabelRoom / t->width();
         // Fixed places, whatever the screen's width.
         b->x = 70.0f * float(i + 1) - 20.0f;
         b->y = layout.buttonsY;

@@ -119,6 +119,13 @@ Response Api::handle(const Request& request) {
 
   bool known = name == "player_insert.php" || name == "player_rank.php" || name == "noofplayer.php" || name == "ranking_all.php";
   if (!known) return refuse(404, "no such path");
+  // A HEAD would write and then drop the answer: a registration whose id
+  // nobody ever sees.
+  if (name == "player_insert.php" && request.method == "HEAD") {
+    Response r = refuse(405, "writes need GET");
+    r.headers.emplace_back("Allow", "GET");
+    return r;
+  }
   if (query.error != QueryError::None) return refuse(400, queryErrorText(query.error));
 
   try {

@@ -194,6 +194,8 @@ TEST_F(Requests, BadInputsAreRefusedAndChangeNothing) {
   }
   HttpResult post = client_.get(server_->port(), "/quindle/player_insert.php?flag=3&level_reached=1&total_score=9&id=" + id, "POST");
   EXPECT_EQ(post.status, 405);
+  HttpResult head = client_.get(server_->port(), "/quindle/player_insert.php?flag=1&playername=" + name + "&country=&withphoto=1", "HEAD");
+  EXPECT_EQ(head.status, 405);
   EXPECT_EQ(state(), before);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "server_fixture.h"
 
@@ -152,6 +153,10 @@ TEST(ServerBinary, CommandLine) {
     int status;
   };
   TempDir dir;
+  {
+    std::ofstream garbage(dir.path("garbage.sqlite"));
+    garbage << std::string(4096, 'x');
+  }
   const Case cases[] = {
       {{"--help"}, 0},
       {{"--bogus"}, 2},
@@ -160,6 +165,7 @@ TEST(ServerBinary, CommandLine) {
       {{"--top", "0"}, 2},
       {{"--top"}, 2},
       {{"--db", dir.path("no/such/folder/x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
+      {{"--db", dir.path("garbage.sqlite"), "--listen", "127.0.0.1:0"}, 1},  // not a database
       {{"--iso-codes", dir.path("missing.json"), "--db", dir.path("x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
   };
   for (const Case& c : cases) {
@@ -173,6 +179,10 @@ TEST(ServerBinary, CommandLine) {
       EXPECT_NE(b.output().find("--listen ADDR:PORT"), std::string::npos);
     }
   }
+  // The file that is no database is left as it was.
+  std::ifstream garbage(dir.path("garbage.sqlite"));
+  std::string content((std::istreambuf_iterator<char>(garbage)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, std::string(4096, 'x'));
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The player profile: photo, name, age and gender of the local player. Edits go into the shared
 // record at once; Save writes the database and sends the profile to the ranking server.
+#include <algorithm>
+
+#include <cstdio>
+#include <fstream>
+
 #include "Engine.h"
+#include "camera/V4l2Camera.h"
 #include "app/database.h"
 #include "app/myapp.h"
+#include "app/photo_preview.h"
 #include "app/player.h"
 #include "app/translations.h"
 #include "app/utility.h"
@@ -17,12 +24,17 @@ namespace quindle {
 namespace {
 
 constexpr float kBannerStrip = 50;
-constexpr float kFrameY = 100;
+constexpr float kFrameY = 94;
+constexpr const char* kPreviewFile = "camera_preview.bmp";
 
 class PlayerProfile final : public eng::Scene {
     eng::Group* photos_ = nullptr;  // photos taken here, above the screen's content
     std::string country_;
     bool onScreen_ = false;
+    // The webcam's live preview, while it is open.
+    eng::Group* preview_ = nullptr;
+    eng::Group* previewFrame_ = nullptr;
+    eng::TaskId previewTimer_ = 0;
 
     float photoX() const { return globals()._W / 2.0f - 12; }
     float photoY() const { return kFrameY + 8; }
@@ -51,10 +63,16 @@ class PlayerProfile final : public eng::Scene {
             eng::consoleLine("photo: no player id yet; the photo can be taken once registered");
             return;
         }
+        // A webcam shows what it sees first, and the user decides; other cameras take the photo.
+        if (auto* live = dynamic_cast<eng::V4l2Camera*>(&engine().camera())) openPreview(*live, *file);
+        else capture(*file);
+    }
+
+    void capture(const std::string& name) {
         std::weak_ptr<void> alive = view().lifeToken();
-        const std::string name = *file;
         engine().camera().capture(pathIn(Folder::Documents, name), [this, alive, name](bool saved) {
             if (!saved) {
+                // A cancelled or failed capture leaves the earlier photo and the row as they were.
                 eng::consoleLine("photo: no photo was taken");
                 return;
             }
@@ -65,6 +83,65 @@ class PlayerProfile final : public eng::Scene {
             photos_->clear();
             placePhoto(*photos_, name, eng::ImageSource::Documents);
         });
+    }
+
+    void openPreview(eng::V4l2Camera& cam, const std::string& name) {
+        if (previewTimer_) return;
+        const float W = float(globals()._W), H = float(globals()._H);
+        const eng::ContentArea& a = engine().area();
+        preview_ = &overlay("camera_preview");
+        auto* dim = preview_->add<eng::Rect>(a.screenRight() - a.screenLeft(), a.screenBottom() - a.screenTop(),
+                                             eng::Color{0, 0, 0, 0.85f});
+        dim->x = (a.screenLeft() + a.screenRight()) / 2;
+        dim->y = (a.screenTop() + a.screenBottom()) / 2;
+        dim->setTouchHandler([](const eng::TouchEvent&) { return true; });  // the screen below waits
+        previewFrame_ = preview_->add<eng::Group>();
+        auto control = [&](const char* id, const char* file, float size, float x, std::function<void()> act) {
+            eng::ButtonOptions o;
+            o.name = id;
+            o.defaultFile = file;
+            o.width = o.height = size;
+            o.onRelease = [act](const eng::TouchEvent&) { act(); };
+            auto* b = preview_->add<eng::Button>(engine().stage(), o);
+            b->x = x;
+            b->y = H / 2 + 150;
+        };
+        control("cancel", "images/cross.png", 48, W / 2 - 70, [this, &cam] { closePreview(cam); });
+        control("shutter", "images/camera.png", 72, W / 2 + 40, [this, &cam, name] {
+            closePreview(cam);
+            capture(name);
+        });
+        cam.setPreview(true);
+        previewTimer_ = tasks().hold(engine().every(100, [this, &cam] { showFrame(cam); }));
+    }
+
+    void showFrame(eng::V4l2Camera& cam) {
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        if (!cam.latestFrame(rgb, w, h)) return;
+        std::string bmp = previewBmp(rgb, w, h, 320);
+        if (bmp.empty()) return;
+        {
+            std::ofstream out(pathIn(Folder::Documents, kPreviewFile), std::ios::binary | std::ios::trunc);
+            out.write(bmp.data(), std::streamsize(bmp.size()));
+            if (!out) return;
+        }
+        if (eng::metrics()) eng::metrics()->forget(kPreviewFile, eng::ImageSource::Documents);
+        previewFrame_->clear();
+        const float W = float(globals()._W), H = float(globals()._H), pw = W - 40;
+        auto* img = previewFrame_->add<eng::Image>(kPreviewFile, pw, pw * float(h) / float(w), eng::ImageSource::Documents);
+        img->name = "camera_preview";
+        img->x = W / 2;
+        img->y = H / 2 - 30;
+    }
+
+    void closePreview(eng::V4l2Camera& cam) {
+        if (!previewTimer_) return;
+        tasks().cancel(previewTimer_);
+        cam.setPreview(false);
+        CleanGroup(preview_);
+        std::remove(pathIn(Folder::Documents, kPreviewFile).c_str());
+        if (eng::metrics()) eng::metrics()->forget(kPreviewFile, eng::ImageSource::Documents);
     }
 
     void save() {
@@ -145,7 +222,10 @@ class PlayerProfile final : public eng::Scene {
         button("save", "button/btn_save.png", "button/btn_save_ovr.png", 64, cx, bottom - 40, [this] { save(); });
         button("camera", "images/camera.png", nullptr, 42, cx + 92, kFrameY - 2, [this] { takePhoto(); });
 
-        const float fieldX = cx + 25, nameY = kFrameY + 118, ageY = nameY + 48, genderY = ageY + 58;
+        // The fields keep close to the photo on the shortest area and spread down on taller ones.
+        const float spread = std::max(0.0f, H - 480) * 0.3f;
+        const float fieldX = cx + 25, nameY = kFrameY + 112 + spread * 0.5f, ageY = nameY + 46 + spread * 0.25f,
+                    genderY = ageY + 56 + spread * 0.25f;
         field("name", fieldX, nameY, false);
         label(translations("Age", lang), fieldX - 85, ageY)->name = "age_label";
         field("age", fieldX, ageY, true);
@@ -178,6 +258,7 @@ class PlayerProfile final : public eng::Scene {
     void hide(eng::Phase p) override {
         if (p != eng::Phase::Will) return;
         onScreen_ = false;
+        if (auto* live = dynamic_cast<eng::V4l2Camera*>(&engine().camera())) closePreview(*live);
         CleanGroup(photos_);
         engine().gui().removeAllFields();
     }

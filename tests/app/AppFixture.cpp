@@ -43,7 +43,9 @@ App::App(AppOptions o) : opt(std::move(o)) {
     eng::Services s;
     s.audio = eng::makeHeadlessAudio(sys.resourceDir, clock, log);
     s.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);
-    s.camera = opt.camera.empty() ? eng::makeNoCamera() : eng::makeFileCamera(opt.camera);
+    s.camera = opt.makeCamera     ? opt.makeCamera()
+               : opt.camera.empty() ? eng::makeNoCamera()
+                                    : eng::makeFileCamera(opt.camera);
     s.ads = eng::makeDesktopAds(opt.fakeAds, clock, log);
     s.alert = eng::makeRecordingAlert(clock, log);
     engine = std::make_unique<eng::Engine>(clock, &clock, sys, area, std::move(s), log);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ struct AppOptions {
     int screenW = 640, screenH = 1024;
     bool simulator = false;
     std::string camera;  // a JPEG file; empty: no camera
+    std::function<std::unique_ptr<eng::Camera>()> makeCamera;  // set: this camera instead
     bool fakeAds = false;
     std::string server = "http://127.0.0.1:9/";  // the discard port: nothing answers
     std::string documents;                       // empty: a fresh folder

@@ -7,6 +7,8 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "HttpStub.h"
+#include "camera/V4l2Camera.h"
+#include "ui/Gui.h"
 #include "net/ranking.h"
 
 namespace {
@@ -226,6 +228,89 @@ TEST(ProfileScreen, LeavingUnsavedBringsBackTheStoredRecord) {
         p.app.advance(200);
         EXPECT_EQ(p.field("name")["text"], "Mia");
         EXPECT_EQ(p.sw("M")["on"], true);
+    }
+    fs::remove_all(docs);
+}
+
+}  // namespace
+
+namespace {
+
+// A webcam that sees a changing gradient and whose shutter saves a real JPEG.
+class FakeWebcam final : public eng::V4l2Camera {
+public:
+    bool available() const override { return true; }
+    void capture(const std::string& path, std::function<void(bool)> done) override {
+        ++captures;
+        qtest::writeFile(path, qtest::readFile(kAssets + "/images/1.jpg"));
+        pending.push_back(std::move(done));
+    }
+    void poll() override {
+        auto due = std::move(pending);
+        pending.clear();
+        for (auto& d : due) d(true);
+    }
+    void setPreview(bool on) override { previewing = on; }
+    bool latestFrame(std::vector<uint8_t>& rgb, int& w, int& h) override {
+        if (!previewing) return false;
+        w = 64;
+        h = 48;
+        rgb.assign(size_t(w * h * 3), uint8_t(frames++ * 10));
+        return true;
+    }
+    int captures = 0, frames = 0;
+    bool previewing = false;
+    std::vector<std::function<void(bool)>> pending;
+};
+
+TEST(ProfileScreen, AWebcamShowsALivePreviewUntilShutterOrCancel) {
+    std::string docs = playerDocs("M");
+    FakeWebcam* cam = nullptr;
+    qtest::AppOptions o = at(docs);
+    o.makeCamera = [&cam] {
+        auto c = std::make_unique<FakeWebcam>();
+        cam = c.get();
+        return c;
+    };
+    {
+        Profile p(o);
+        p.app.tapName("camera");
+        p.app.advance(350);
+        EXPECT_TRUE(cam->previewing);
+        EXPECT_GE(cam->frames, 3);
+        json frame = p.app.find("name", "camera_preview");
+        ASSERT_FALSE(frame.is_null());
+        EXPECT_EQ(frame["image"], "camera_preview.bmp");
+        EXPECT_NEAR(float(frame["w"]) / float(frame["h"]), 64.0f / 48.0f, 0.01);
+        p.app.tapName("name");  // the preview covers the screen: nothing below takes the tap
+        EXPECT_FALSE(p.app.engine->gui().editing());
+
+        p.app.tapName("cancel");
+        p.app.advance(200);
+        EXPECT_FALSE(cam->previewing);
+        EXPECT_EQ(cam->captures, 0);
+        EXPECT_TRUE(p.app.find("name", "camera_preview").is_null());
+        EXPECT_FALSE(fs::exists(docs + "/P1.jpg"));
+        EXPECT_FALSE(fs::exists(docs + "/camera_preview.bmp"));
+        EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
+
+        p.app.tapName("camera");
+        p.app.advance(150);
+        p.app.tapName("shutter");
+        p.app.advance(50);
+        EXPECT_EQ(cam->captures, 1);
+        EXPECT_FALSE(cam->previewing);
+        EXPECT_EQ(p.app.find("image", "P1.jpg")["layer"], "scr_players.photo_layer");
+        EXPECT_EQ(row1(docs)["withphoto"], "TRUE");
+
+        // Leaving with the preview open closes it.
+        p.app.tapName("camera");
+        p.app.advance(150);
+        p.app.goTo("scr_main");
+        EXPECT_FALSE(cam->previewing);
+        const int frames = cam->frames;
+        p.app.advance(500);
+        EXPECT_EQ(cam->frames, frames);
     }
     fs::remove_all(docs);
 }

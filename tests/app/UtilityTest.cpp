@@ -7,6 +7,7 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "app/myapp.h"
+#include "app/photo_preview.h"
 #include "app/utility.h"
 #include "display/Shapes.h"
 
@@ -150,6 +151,29 @@ TEST_F(Utility, RecoveryKeepsEveryEarlierCopyAndStopsAtABrokenSeed) {
 
     // No seed and no file: an empty value of the shape.
     EXPECT_EQ(loadDataFile("playerinfo.json", Shape::Object), json::object());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoPreview, AFrameBecomesASmallBottomUpBmp) {
+    // 4 x 2 pixels: red, green, blue, white / black ...
+    std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
+                                0,   0, 0, 9, 9,   9, 7, 7, 7,   1,   2,   3};
+    std::string bmp = quindle::previewBmp(rgb, 4, 2, 8);
+    ASSERT_EQ(bmp.size(), 54u + 2 * 12);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    // The top row comes last; each pixel in BGR order.
+    EXPECT_EQ(bmp.substr(54 + 12, 6), std::string("\x00\x00\xff\x00\xff\x00", 6));
+    EXPECT_EQ(bmp.substr(54 + 9, 3), std::string("\x03\x02\x01", 3));
+    // Shrunk by a whole factor to fit, rows padded to four bytes.
+    std::string small = quindle::previewBmp(rgb, 4, 2, 2);
+    EXPECT_EQ(small.size(), 54u + 8);
+    EXPECT_EQ(small.substr(54, 3), std::string("\x00\x00\xff", 3));  // the top-left pixel stands for its block
+    // A frame whose size does not match its pixels gives nothing.
+    EXPECT_EQ(quindle::previewBmp(rgb, 5, 2, 8), "");
+    EXPECT_EQ(quindle::previewBmp(rgb, 0, 2, 8), "");
 }
 
 }  // namespace

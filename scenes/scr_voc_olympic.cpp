@@ -1,22 +1,335 @@
-// TODO(first build): the screen's own content lands with its screen; until then it says its name
-// and leads back to the menu.
+// The ranking board: the server's ranking ten rows at a time, paged by swiping on the panel, the
+// player's own rank below it and a glow of rings and sparkles over everything. Created once and
+// never removed, so the page and the rank line carry over from one visit to the next.
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
 #include "Engine.h"
+#include "app/myapp.h"
+#include "app/translations.h"
+#include "core/Console.h"
+#include "net/ranking.h"
+#include "particles/Particles.h"
 #include "scenes/scenes.h"
+#include "scenes/scr_voc_olympic_effect.h"
+#include "scenes/scr_voc_olympic_rows.h"
 #include "ui/Button.h"
 
 namespace quindle {
 namespace {
 
-class Placeholder final : public eng::Scene {
-    void create() override {
-        auto* t = view().add<eng::Text>("scr_voc_olympic", "", 20, eng::Color::rgb(255, 255, 255));
-        t->x = engine().area().width / 2.0f;
-        t->y = engine().area().height / 2.0f;
+using board::Columns;
+using board::TableGeometry;
+
+const eng::Color kHeaderInk = eng::Color::rgb(74, 44, 16);
+const eng::Color kRankRed = eng::Color::rgb(255, 0, 0);
+
+class RankingBoard final : public eng::Scene {
+public:
+    nlohmann::json state() const override {
+        return {{"first_row", first_row_}, {"last_row", last_row_},   {"row_count", row_count_},
+                {"total_score", total_score_}, {"select_level", select_level_}, {"isFocus", isFocus_}};
     }
+
+private:
+    void create() override;
+    void show(eng::Phase phase) override;
+    void hide(eng::Phase phase) override;
+
+    void buildHeader();
+    void list_ranking_data();
+    bool touch_rank_menu(const eng::TouchEvent& e);
+    void uploadTotalScore();
+    void requestRanking();
+    void requestRank();
+    void requestPlayers();
+    void showFingerHint();
+    std::string rankLine() const {
+        return translations("Your Global Ranking", globals().lang) + " " + myapp().player_rank_position;
+    }
+    static int storedCount() {
+        const auto& list = myapp().ranking_data;
+        return list.is_array() ? static_cast<int>(list.size()) : 0;
+    }
+    // Answers may come after the board was left, or (quitting) after it is gone.
+    template <class F>
+    eng::HttpCallback guarded(F f) {
+        return [life = view().lifeToken(), f = std::move(f)](const eng::HttpResult& r) {
+            if (life.expired()) return;
+            f(r);
+        };
+    }
+
+    TableGeometry geo_;
+    int first_row_ = 1, last_row_ = 10, row_count_ = 0;
+    long long total_score_ = 0, select_level_ = 1;
+    bool isFocus_ = false;
+    float y1_ = 0;
+    std::optional<float> y2_;
+    bool takesTouches_ = false;
+    bool onScreen_ = false;  // from the start of a visit until the board begins to be left
+
+    eng::Image* rank_bg_ = nullptr;
+    eng::Text* RankText_ = nullptr;
+    eng::Group* rows_ = nullptr;
+    eng::Group* hintLayer_ = nullptr;
+
+    std::unique_ptr<eng::ParticleSystem> effect_;
+    eng::TaskId effectFrame_ = 0;
+    eng::TaskId hintTween_ = 0;
 };
+
+void RankingBoard::create() {
+    const float W = float(globals()._W), H = float(globals()._H);
+    const std::string& font = myapp().fontBold;
+    geo_.panelX = W / 2;
+    geo_.panelY = H / 2;
+
+    auto* bg = view().add<eng::Image>("images/water.png", W, H);
+    bg->setPosition(W / 2, H / 2);
+
+    rank_bg_ = view().add<eng::Image>("images/bg_rank.png", TableGeometry::panelW, TableGeometry::panelH);
+    rank_bg_->name = "rank_bg";
+    rank_bg_->setPosition(geo_.panelX, geo_.panelY);
+    rank_bg_->setTouchHandler([this](const eng::TouchEvent& e) { return touch_rank_menu(e); });
+    takesTouches_ = true;
+
+    buildHeader();
+    rows_ = view().add<eng::Group>();
+    rows_->name = "rows";
+
+    const float barY = geo_.panelY + TableGeometry::panelH / 2 + 6 + 23;
+    auto* bar = view().add<eng::Image>("images/rank_bar.png", W, 46);
+    bar->setPosition(W / 2, barY);
+    auto* earth = view().add<eng::Image>("images/earth_img.png", 40, 40);
+    earth->setPosition(24, barY);
+    RankText_ = view().add<eng::Text>(rankLine(), font, 14, kRankRed);
+    RankText_->name = "RankText";
+    RankText_->setPosition(W / 2, barY);
+
+    eng::ButtonOptions home;
+    home.name = "home";
+    home.defaultFile = "button/btn_home.png";
+    home.overFile = "button/btn_home_ovr.png";
+    home.width = 60;
+    home.height = 60;
+    // The board stays: it keeps its page and rank line for the next visit.
+    home.onRelease = [this](const eng::TouchEvent&) { engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100); };
+    auto* homeButton = view().add<eng::Button>(engine().stage(), home);
+    homeButton->setPosition(W - 36, H - 36);
+
+    hintLayer_ = view().add<eng::Group>();
+    hintLayer_->name = "hint";
+
+    auto& effectLayer = overlay("effect");
+    effect_ = std::make_unique<eng::ParticleSystem>(engine().random(), nullptr);
+    const eng::ContentArea& area = engine().area();
+    effect_->setScreenBounds(area.screenLeft(), area.screenTop(), area.screenRight(), area.screenBottom());
+    effectLayer.add<eng::ParticleLayer>(effect_.get());
+}
+
+void RankingBoard::buildHeader() {
+    const std::string& font = myapp().fontBold;
+    const std::string& lang = globals().lang;
+    const float y = geo_.panelY + TableGeometry::headerY;
+    const float x0 = geo_.panelX;
+    auto* rankIcon = view().add<eng::Image>("images/rank_icon.png", 30, 20);
+    rankIcon->setPosition(x0 + Columns::rank, y);
+    auto* countryIcon = view().add<eng::Image>("images/country_icon.png", 20, 20);
+    countryIcon->setPosition(x0 + Columns::country, y);
+    struct Heading {
+        const char* key;
+        float x;
+    };
+    for (const Heading& h : {Heading{"Player", Columns::player}, Heading{"Gender", Columns::gender},
+                             Heading{"Age", Columns::age}, Heading{"Total Score", Columns::score}}) {
+        auto* t = view().add<eng::Text>(translations(h.key, lang), font, 12, kHeaderInk);
+        t->setPosition(x0 + h.x, y);
+    }
+}
+
+void RankingBoard::show(eng::Phase phase) {
+    if (phase == eng::Phase::Will) {
+        onScreen_ = true;
+        uploadTotalScore();
+        return;
+    }
+    if (!effect_->hasEmitter(board::kEffectEmitter)) board::setUpEffect(*effect_, geo_.panelX, geo_.panelY);
+    else effect_->start(board::kEffectEmitter);
+    engine().scheduler().cancel(effectFrame_);
+    effectFrame_ = tasks().hold(engine().scheduler().onFrame([this](double dtMs) { effect_->update(dtMs); }));
+
+    requestRanking();
+    row_count_ = storedCount();
+    list_ranking_data();
+    requestRank();
+    requestPlayers();
+    takesTouches_ = true;
+    showFingerHint();
+}
+
+void RankingBoard::hide(eng::Phase phase) {
+    if (phase == eng::Phase::Will) {
+        // From here on answers change only what is stored; the next visit draws them.
+        onScreen_ = false;
+        return;
+    }
+    rows_->clear();
+    engine().scheduler().cancel(hintTween_);
+    hintTween_ = 0;
+    hintLayer_->clear();
+    effect_->stop(board::kEffectEmitter);
+    // Clears the types and the emitter too; the next visit sets the effect up afresh.
+    effect_->clear();
+    engine().scheduler().cancel(effectFrame_);
+    effectFrame_ = 0;
+    takesTouches_ = false;
+    if (isFocus_) {
+        if (engine().stage().focus() == rank_bg_) engine().stage().setFocus(nullptr);
+        isFocus_ = false;
+    }
+}
+
+void RankingBoard::list_ranking_data() {
+    rows_->clear();
+    const nlohmann::json& list = myapp().ranking_data;
+    const int count = storedCount();
+    eng::consoleLine("#myApp.ranking_data: " + std::to_string(count));
+    if (count == 0) return;
+    const bool medals = first_row_ == 1;
+    int slot = 1;
+    for (int number = std::max(first_row_, 1); number <= last_row_ && number <= count && slot <= 10; ++number, ++slot)
+        board::drawRow(*rows_, geo_, list[static_cast<size_t>(number - 1)], number, slot, medals, myapp().fontBold);
+}
+
+bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
+    if (!takesTouches_) return true;
+    switch (e.phase) {
+        case eng::TouchPhase::Began:
+            engine().stage().setFocus(rank_bg_);
+            isFocus_ = true;
+            y1_ = e.y;
+            y2_.reset();
+            break;
+        case eng::TouchPhase::Moved:
+            if (isFocus_) y2_ = e.y;
+            break;
+        case eng::TouchPhase::Ended:
+        case eng::TouchPhase::Cancelled: {
+            if (!isFocus_) break;  // began elsewhere
+            engine().stage().setFocus(nullptr);
+            isFocus_ = false;
+            if (!y2_ || e.phase == eng::TouchPhase::Cancelled) break;  // a tap pages nothing
+            if (*y2_ < y1_) {
+                if (last_row_ < row_count_) {
+                    first_row_ = last_row_ + 1;
+                    last_row_ = last_row_ + 10 < row_count_ ? last_row_ + 10 : row_count_;
+                }
+            } else if (first_row_ != 1) {
+                const int tmp = first_row_ - 10;
+                eng::consoleLine("tmp: " + std::to_string(tmp));
+                first_row_ = tmp > 0 ? tmp : 1;
+                last_row_ = first_row_ + 9;
+            }
+            list_ranking_data();
+            break;
+        }
+    }
+    return true;
+}
+
+void RankingBoard::uploadTotalScore() {
+    long long total = 0, level = 1, position = 0;
+    const nlohmann::json& levels = myapp().gamelevel;
+    if (levels.is_array()) {
+        for (const nlohmann::json& record : levels) {
+            ++position;
+            if (!record.is_object()) continue;
+            auto complete = record.find("complete");
+            if (complete == record.end() || !complete->is_boolean() || !complete->get<bool>()) continue;
+            auto high = record.find("highscore");
+            if (high != record.end() && (high->is_number_integer() || high->is_number_unsigned())) {
+                const long long h = high->is_number_unsigned()
+                                        ? static_cast<long long>(std::min<unsigned long long>(high->get<unsigned long long>(), 1ULL << 62))
+                                        : high->get<long long>();
+                // A broken file can't wrap the sum around.
+                total = std::clamp(total + std::clamp(h, -(1LL << 60), 1LL << 60), -(1LL << 61), 1LL << 61);
+            }
+            level = position;
+        }
+    }
+    total_score_ = total;
+    select_level_ = level;
+    eng::consoleLine(" total score : " + std::to_string(total));
+    std::string id;
+    const nlohmann::json& info = myapp().playerinfo;
+    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string()) id = info["player_id"].get<std::string>();
+    net::send(net::totalScoreUrl(myapp().serverUrl, total, level, id), [](const eng::HttpResult& r) {
+        eng::consoleLine(r.ok ? "saved!" : "Network error!");
+    });
+}
+
+void RankingBoard::requestRanking() {
+    net::send(net::rankingAllUrl(myapp().serverUrl), guarded([this](const eng::HttpResult& r) {
+        if (!r.ok) {
+            eng::consoleLine("Network error!");
+            return;
+        }
+        nlohmann::json list = nlohmann::json::parse(r.body, nullptr, false);
+        if (!list.is_array()) {
+            eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
+            return;
+        }
+        myapp().ranking_data = std::move(list);
+        row_count_ = storedCount();
+        eng::consoleLine("total player: " + std::to_string(row_count_));
+        eng::consoleLine("total player: " + std::to_string(row_count_));
+        if (onScreen_) list_ranking_data();
+    }));
+}
+
+void RankingBoard::requestRank() {
+    std::string id;
+    const nlohmann::json& info = myapp().playerinfo;
+    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string()) id = info["player_id"].get<std::string>();
+    net::send(net::rankUrl(myapp().serverUrl, id), guarded([](const eng::HttpResult& r) {
+        if (!r.ok) {
+            eng::consoleLine("Network error!");
+            return;
+        }
+        // Shown as it came, but a broken byte must not break the text or the logs.
+        std::string rank = board::validUtf8(r.body);
+        eng::consoleLine(" Player rank : " + rank);
+        myapp().player_rank_position = std::move(rank);
+    }));
+}
+
+void RankingBoard::requestPlayers() {
+    net::send(net::playersUrl(myapp().serverUrl), guarded([this](const eng::HttpResult& r) {
+        if (!r.ok) {
+            eng::consoleLine("Network error!");
+            return;
+        }
+        if (onScreen_) RankText_->setText(rankLine());
+    }));
+}
+
+void RankingBoard::showFingerHint() {
+    const float W = float(globals()._W), H = float(globals()._H);
+    hintLayer_->clear();
+    auto* finger = hintLayer_->add<eng::Image>("images/finger_scrolling.png", 100, 100);
+    finger->name = "finger_hint";
+    finger->setPosition(W / 2 - 30, 90);
+    engine().scheduler().cancel(hintTween_);
+    hintTween_ = tasks().hold(engine().tween(finger, eng::TweenTo{std::nullopt, std::nullopt, H / 2}, 1500, 0,
+                                             [finger] { finger->visible = false; }));
+}
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_voc_olympic() { return std::make_unique<Placeholder>(); }
+std::unique_ptr<eng::Scene> new_scr_voc_olympic() { return std::make_unique<RankingBoard>(); }
 
 }  // namespace quindle

@@ -1,0 +1,17 @@
+// The ranking board's glow: rings and sparkles from one looping emitter at the screen's centre.
+// Private to scr_voc_olympic.
+#pragma once
+
+namespace eng {
+class ParticleSystem;
+}
+
+namespace quindle::board {
+
+inline constexpr const char* kEffectEmitter = "E1";
+
+// Creates the "Rings" and "Sparkles" types and the emitter "E1" at (cx, cy) facing up, both
+// types attached for 5000 ms from the start, and starts it.
+void setUpEffect(eng::ParticleSystem& system, float cx, float cy);
+
+}  // namespace quindle::board

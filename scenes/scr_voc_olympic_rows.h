@@ -1,0 +1,45 @@
+// The ranking board's table: where its columns lie, and how one ranking row is drawn from
+// whatever the server sent. Private to scr_voc_olympic.
+#pragma once
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+class Group;
+}
+
+namespace quindle::board {
+
+// Centres of the columns, relative to the panel's centre; the header and the rows share them.
+struct Columns {
+    static constexpr float rank = -128, country = -95, player = -30, gender = 32, age = 80, score = 124;
+};
+
+struct TableGeometry {
+    float panelX = 0, panelY = 0;  // the panel's centre
+    static constexpr float panelW = 320, panelH = 260;
+    static constexpr float headerY = -110;       // the header's centre, from the panel's centre
+    static constexpr float firstRowY = -85;      // slot 1's centre, from the panel's centre
+    static constexpr float rowPitch = 21.5f;
+    float slotY(int slot) const { return panelY + firstRowY + float(slot - 1) * rowPitch; }
+};
+
+// The first `maxChars` characters of UTF-8 text, never cutting one in two.
+std::string cutUtf8(const std::string& text, size_t maxChars);
+// The text with every byte that is not part of a well-formed UTF-8 character replaced by U+FFFD,
+// so a server's answer can be shown and logged whatever it holds.
+std::string validUtf8(const std::string& text);
+// Whether the code is one or more ASCII letters, the only codes that name a flag picture.
+bool lettersOnly(const std::string& code);
+// A field shown as text: a string as it is, a number in decimal; nothing for a missing field, null,
+// true/false, an object or an array.
+std::optional<std::string> fieldText(const nlohmann::json& row, const char* key);
+
+// Draws row `number` of the list into `slot` (1 to 10) of the layer; `medal` adds the gold,
+// silver or bronze bar of slots 1 to 3. Items are named "row<slot>_<item>".
+void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& row, int number, int slot,
+             bool medal, const std::string& font);
+
+}  // namespace quindle::board

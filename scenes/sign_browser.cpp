@@ -131,6 +131,13 @@ private:
         };
         auto* tile = view().add<eng::Button>(engine().stage(), o);
         tile->x = x, tile->y = y;
+        // White letters over a light hand vanish: a dark rim keeps them readable, and sitting low
+        // on the tile they leave the fingers, where the signs differ, in view.
+        if (eng::Text* label = tile->label()) {
+            label->outlineWidth = 1.5f;
+            label->outline = eng::Color::rgb(70, 40, 15, 230);
+            label->y = set.pictureSize * 0.3f;
+        }
     }
 };
 
@@ -191,6 +198,8 @@ private:
         picture->x = W() / 2, picture->y = pictureY();
         auto* caption = picture_layer->add<eng::Text>(set.caption(item), myapp().fontBold, kCaptionSize);
         caption->name = "card_caption";
+        caption->outlineWidth = 2;
+        caption->outline = eng::Color::rgb(70, 40, 15, 200);
         caption->x = W() / 2;
         caption->y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f;
     }

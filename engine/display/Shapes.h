@@ -54,6 +54,10 @@ public:
     const std::string& font() const { return font_; }
     float size() const { return size_; }
     Color color;
+    // A rim of this width (content units) and colour drawn around the letters, so a light text
+    // stays readable over a busy picture. 0: none.
+    float outlineWidth = 0;
+    Color outline{0, 0, 0, 1};
 
 private:
     void measure();

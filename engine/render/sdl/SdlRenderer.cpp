@@ -236,7 +236,7 @@ private:
         return f;
     }
 
-    SDL_Surface* renderRuns(const std::string& fontName, int px, const std::string& text) {
+    SDL_Surface* renderRuns(const std::string& fontName, int px, const std::string& text, int outlinePx = 0) {
         auto named = fontSet_.named.find(fontName);
         const std::string& primaryFile = named != fontSet_.named.end() ? named->second : fontSet_.defaultFile;
         TTF_Font* primary = font(primaryFile, px);
@@ -263,9 +263,16 @@ private:
         int width = 0;
         SDL_Color white{255, 255, 255, 255};
         for (auto& r : runs) {
+            // Fonts are shared by every text of their size: the outline is set only for this call.
+            if (outlinePx > 0) TTF_SetFontOutline(r.f, outlinePx);
             SDL_Surface* s = TTF_RenderUTF8_Blended(r.f, r.s.c_str(), white);
+            if (outlinePx > 0) TTF_SetFontOutline(r.f, 0);
             parts.push_back(s);
             if (s) width += s->w;
+        }
+        if (outlinePx > 0) {
+            ascent += outlinePx;
+            descent += outlinePx;
         }
         SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(ascent + descent, 1), 32,
                                                           SDL_PIXELFORMAT_ARGB8888);
@@ -275,7 +282,7 @@ private:
             SDL_Surface* s = parts[i];
             if (!s) continue;
             SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            SDL_Rect dst{x, ascent - TTF_FontAscent(runs[i].f), s->w, s->h};
+            SDL_Rect dst{x, ascent - outlinePx - TTF_FontAscent(runs[i].f), s->w, s->h};
             SDL_BlitSurface(s, nullptr, out, &dst);
             x += s->w;
             SDL_FreeSurface(s);
@@ -283,16 +290,16 @@ private:
         return out;
     }
 
-    const Tex* textTexture(const std::string& fontName, float size, const std::string& text) {
+    const Tex* textTexture(const std::string& fontName, float size, const std::string& text, int outlinePx = 0) {
         int px = std::max(1, int(std::lround(size * density_)));
-        std::string k = fontName + "\x1f" + std::to_string(px) + "\x1f" + text;
+        std::string k = fontName + "\x1f" + std::to_string(px) + "\x1f" + std::to_string(outlinePx) + "\x1f" + text;
         auto it = texts_.find(k);
         if (it != texts_.end()) {
             lru_.splice(lru_.begin(), lru_, it->second.second);
             return it->second.first.tex ? &it->second.first : nullptr;
         }
         Tex t;
-        if (SDL_Surface* s = renderRuns(fontName, px, text.empty() ? " " : text)) {
+        if (SDL_Surface* s = renderRuns(fontName, px, text.empty() ? " " : text, outlinePx)) {
             t.tex = SDL_CreateTextureFromSurface(r_, s);
             t.pw = s->w;
             t.ph = s->h;
@@ -478,6 +485,15 @@ private:
                 if (tx.text().empty() || a <= 0) break;
                 const Tex* t = textTexture(tx.font(), tx.size(), tx.text());
                 if (!t) break;
+                if (tx.outlineWidth > 0) {
+                    int opx = std::max(1, int(std::lround(tx.outlineWidth * density_)));
+                    if (const Tex* rim = textTexture(tx.font(), tx.size(), tx.text(), opx)) {
+                        setBlend(rim->tex, o.blend);
+                        float l, tp, r, b, grow = opx / density_;
+                        o.localBounds(l, tp, r, b);
+                        quad(rim->tex, m, l - grow, tp - grow, r + grow, b + grow, color(tx.outline, a));
+                    }
+                }
                 setBlend(t->tex, o.blend);
                 // Glyphs are white: the vertex colour gives the text its colour and opacity.
                 float l, tp, r, b;

@@ -202,10 +202,9 @@ TEST(ProfileScreen, AnIdThatIsNoPlainTokenNeverNamesAFile) {
             EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
             EXPECT_EQ(qtest::readFile(docs + "/.jpg"), "not a photo");
         }
-        int jpegs = 0;
-        for (auto& e : fs::recursive_directory_iterator(fs::path(docs).parent_path(), fs::directory_options::skip_permission_denied))
-            if (e.path().filename() == "evil.jpg") ++jpegs;
-        EXPECT_EQ(jpegs, 0);
+        // Where "../../evil" + ".jpg" would have landed.
+        EXPECT_FALSE(fs::exists(fs::path(docs) / "../../evil.jpg"));
+        EXPECT_FALSE(fs::exists(fs::path(docs) / "a b.jpg"));
         fs::remove_all(docs);
     }
 }

@@ -172,6 +172,8 @@ class PlayerProfile final : public eng::Scene {
 
     eng::Text* label(const std::string& text, float rightX, float y) {
         auto* t = view().add<eng::Text>(text, myapp().fontBold, 20, eng::Color::rgb(255, 255, 255));
+        t->outlineWidth = 1.5f;  // light letters on light wood
+        t->outline = eng::Color::rgb(70, 40, 15);
         t->anchorX = 1;
         t->x = rightX;
         t->y = y;

@@ -400,3 +400,27 @@ TEST(StoredFiles, ADatabaseThatCannotBeReplacedLeavesTheJsonValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real binary, its options and its choice of backends, once end to end.
+TEST(Binary, StartsInTheLocalesLanguageAndOpensTheProfile) {
+    qtest::DriverProcess app({"--platform", "android", "--locale", "zh_TW", "--screen", "720x1280", "--server",
+                              "http://127.0.0.1:9/"});
+    EXPECT_EQ(app.scene(), "scr_main");
+    json st = app.state();
+    EXPECT_EQ(st["globals"]["lang"], "zh-Hant");
+    EXPECT_EQ(st["globals"]["_H"], 570);
+    app.advance(100);
+    app.tapName("player");
+    app.advance(200);
+    EXPECT_EQ(app.scene(), "scr_players");
+    EXPECT_TRUE(app.has({{"text", "年齡"}}));
+    app.tapName("camera");  // no camera under the driver
+    json ev = app.events();
+    ASSERT_FALSE(ev["alerts"].empty());
+    EXPECT_EQ(ev["alerts"].back()["title"], "Vellomi");
+    EXPECT_EQ(app.quit(), 0);
+}
+
+}  // namespace

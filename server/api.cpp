@@ -183,10 +183,17 @@ Response Api::updateProfile(const ParsedQuery& q) {
   if (*gender != "M" && *gender != "F") return refuse(400, "gender is not M or F");
   auto id = idField(q, "id");
   if (!id) return refuse(400, id.error);
-  auto age = numberField(q, "age", 0, kMaxAge);
-  if (!age) return refuse(400, age.error);
+  // A fresh install has no age until one is typed: an empty age saves the rest of the profile.
+  std::optional<int> ageValue;
+  const std::string* ageText = find(q, "age");
+  if (!ageText) return refuse(400, "age missing");
+  if (!ageText->empty()) {
+    auto age = numberField(q, "age", 0, kMaxAge);
+    if (!age) return refuse(400, age.error);
+    ageValue = static_cast<int>(age.value);
+  }
 
-  Profile profile{std::move(name.value), std::move(country.value), *gender, static_cast<int>(age.value)};
+  Profile profile{std::move(name.value), std::move(country.value), *gender, ageValue};
   if (!ranking_.updateProfile(id.value, profile)) return refuse(404, "no player has this id");
   logLine("profile of %s saved", shortId(id.value).c_str());
   return ok("");

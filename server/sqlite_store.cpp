@@ -166,7 +166,8 @@ bool SqliteStore::updateProfile(std::string_view id, const Profile& profile, int
   bindText(*u, 1, profile.name);
   bindOptText(*u, 2, profile.country);
   bindText(*u, 3, profile.gender);
-  sqlite3_bind_int(*u, 4, profile.age);
+  if (profile.age) sqlite3_bind_int(*u, 4, *profile.age);
+  else sqlite3_bind_null(*u, 4);
   sqlite3_bind_int64(*u, 5, now);
   bindText(*u, 6, id);
   // A lone statement commits on its own (autocommit), before step returns.

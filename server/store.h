@@ -31,7 +31,7 @@ struct Profile {
   std::string name;
   std::optional<std::string> country;
   std::string gender;  // "M" or "F"
-  int age = 0;
+  std::optional<int> age;  // none: the player hasn't given one
 };
 
 struct ScoreUpdate {

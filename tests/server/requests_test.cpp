@@ -69,6 +69,13 @@ TEST_F(Requests, ProfileAndScoreUpdateTheRowAndTheRank) {
   EXPECT_FALSE(row.contains("country"));
   EXPECT_EQ(row["gender"], "M");
   EXPECT_EQ(row["age"], 130);
+  // A fresh install sends an empty age: the rest of the profile is saved, the age left out.
+  HttpResult r = get("/quindle/player_insert.php?flag=2&playername=" + b64("Kid") + "&country=" + b64("US") +
+                     "&gender=F&id=" + id + "&age=");
+  EXPECT_EQ(r.status, 200);
+  row = list()[0];
+  EXPECT_EQ(row["playername"], "Kid");
+  EXPECT_FALSE(row.contains("age"));
 }
 
 TEST_F(Requests, ValuesAreDecodedOnceAndARawPlusStaysAPlus) {
@@ -156,7 +163,6 @@ TEST_F(Requests, BadInputsAreRefusedAndChangeNothing) {
       {prof + "&gender=F&age=-1", 400},
       {prof + "&gender=F&age=131", 400},
       {prof + "&gender=F&age=1a", 400},
-      {prof + "&gender=F&age=", 400},
       {prof + "&gender=F", 400},
       {"player_insert.php?flag=2&country=" + us + "&playername=" + name + "&gender=F&age=10", 400},  // no id
       {"player_insert.php?flag=2&country=" + us + "&playername=" + name + "&gender=F&age=10&id=" + unknownId, 404},

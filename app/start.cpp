@@ -56,6 +56,8 @@ namespace {
 void startAds(eng::Engine& engine) {
     MyApp& app = myapp();
     eng::Ads& ads = engine.ads();
+    // A children's app: every request is child-directed at the most restrictive rating.
+    ads.setAudience(eng::AdAudience{true, true, "G"});
     // Test mode off: the identifiers themselves decide (the build's defaults are test units).
     ads.start(app.appID, false, [&ads](const eng::AdEvent& e) {
         if (e.phase == "init") {

@@ -111,6 +111,9 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
     json ev = app.events();
     ASSERT_FALSE(ev["ads"].empty());
     EXPECT_EQ(ev["ads"][0]["action"], "start");
+    // Directed at children, at the most restrictive rating.
+    EXPECT_EQ(ev["ads"][0]["child_directed"], true);
+    EXPECT_EQ(ev["ads"][0]["max_content_rating"], "G");
     EXPECT_EQ(ev["ads"].size(), 1u);
     app.advance(10000);
     ev = app.events();

@@ -24,7 +24,9 @@ public:
     DesktopAds(bool fake, const Clock& clock, EventLog& log) : fake_(fake), clock_(clock), log_(log) {}
 
     void start(const std::string&, bool, std::function<void(const AdEvent&)> listener) override {
-        record("start");
+        record("start", nullptr,
+               {{"child_directed", audience_.childDirected}, {"under_age_of_consent", audience_.underAgeOfConsent},
+                {"max_content_rating", audience_.maxContentRating}});
         listener_ = std::move(listener);
         initPending_ = true;
     }
@@ -67,8 +69,9 @@ public:
 private:
     bool& loaded(AdType t) { return loaded_[int(t)]; }
 
-    void record(const char* action, const AdType* type = nullptr) {
-        nlohmann::json e = {{"action", action}};
+    void record(const char* action, const AdType* type = nullptr, nlohmann::json extra = nlohmann::json::object()) {
+        nlohmann::json e = std::move(extra);
+        e["action"] = action;
         if (type) e["type"] = typeName(*type);
         e["t"] = logTime(clock_.nowMs());
         log_.add("ads", std::move(e));

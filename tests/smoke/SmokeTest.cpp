@@ -22,6 +22,7 @@ bool isWarning(std::string line) {
 struct Visit {
     const char* button;  // on the main menu
     double ms;           // how long to stay
+    friend void PrintTo(const Visit& v, std::ostream* os) { *os << v.button; }
 };
 
 class Smoke : public ::testing::TestWithParam<Visit> {};

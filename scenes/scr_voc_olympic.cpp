@@ -26,6 +26,11 @@ using board::TableGeometry;
 
 const eng::Color kHeaderInk = eng::Color::rgb(74, 44, 16);
 const eng::Color kRankRed = eng::Color::rgb(255, 0, 0);
+// The list, its rows, their fields; a little room beyond for a server that wraps values.
+constexpr int kMaxListDepth = 8;
+// A rank is a short number; a longer body is cut (on a character boundary) so a hostile answer
+// can't stall every frame measuring and drawing a megabyte of text.
+constexpr size_t kMaxRankBytes = 256;
 
 class RankingBoard final : public eng::Scene {
 public:
@@ -57,12 +62,13 @@ private:
     // Answers may come after the board was left, or (quitting) after it is gone.
     template <class F>
     eng::HttpCallback guarded(F f) {
-        return [life = view().lifeToken(), f = std::move(f)](const eng::HttpResult& r) {
+        return [life = std::weak_ptr<char>(alive_), f = std::move(f)](const eng::HttpResult& r) {
             if (life.expired()) return;
             f(r);
         };
     }
 
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     TableGeometry geo_;
     int first_row_ = 1, last_row_ = 10, row_count_ = 0;
     long long total_score_ = 0, select_level_ = 1;
@@ -101,7 +107,8 @@ void RankingBoard::create() {
     rows_ = view().add<eng::Group>();
     rows_->name = "rows";
 
-    const float barY = geo_.panelY + TableGeometry::panelH / 2 + 6 + 23;
+    // Bar and home button fit under the panel even on the shortest area (480).
+    const float barY = geo_.panelY + TableGeometry::panelH / 2 + 2 + 23;
     auto* bar = view().add<eng::Image>("images/rank_bar.png", W, 46);
     bar->setPosition(W / 2, barY);
     auto* earth = view().add<eng::Image>("images/earth_img.png", 40, 40);
@@ -119,7 +126,7 @@ void RankingBoard::create() {
     // The board stays: it keeps its page and rank line for the next visit.
     home.onRelease = [this](const eng::TouchEvent&) { engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100); };
     auto* homeButton = view().add<eng::Button>(engine().stage(), home);
-    homeButton->setPosition(W - 36, H - 36);
+    homeButton->setPosition(W - 34, H - 31);
 
     hintLayer_ = view().add<eng::Group>();
     hintLayer_->name = "hint";
@@ -278,8 +285,17 @@ void RankingBoard::requestRanking() {
             eng::consoleLine("Network error!");
             return;
         }
-        nlohmann::json list = nlohmann::json::parse(r.body, nullptr, false);
-        if (!list.is_array()) {
+        // Rows are flat objects; a body nested deeper is hostile (copying or writing out such a
+        // value recurses once per level) and is refused like any body that is no list.
+        bool tooDeep = false;
+        nlohmann::json list = nlohmann::json::parse(
+            r.body,
+            [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                if (depth > kMaxListDepth) tooDeep = true;
+                return !tooDeep;
+            },
+            false);
+        if (tooDeep || !list.is_array()) {
             eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
             return;
         }
@@ -300,8 +316,10 @@ void RankingBoard::requestRank() {
             eng::consoleLine("Network error!");
             return;
         }
-        // Shown as it came, but a broken byte must not break the text or the logs.
-        std::string rank = board::validUtf8(r.body);
+        // Shown as it came, but a broken byte must not break the text or the logs, nor a huge
+        // body the frame rate.
+        std::string rank = board::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
+        if (rank.size() > kMaxRankBytes) rank = board::cutUtf8Bytes(rank, kMaxRankBytes);
         eng::consoleLine(" Player rank : " + rank);
         myapp().player_rank_position = std::move(rank);
     }));

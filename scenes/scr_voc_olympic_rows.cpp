@@ -31,6 +31,13 @@ std::string cutUtf8(const std::string& text, size_t maxChars) {
     return text;
 }
 
+std::string cutUtf8Bytes(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 std::string validUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size());

@@ -28,6 +28,8 @@ struct TableGeometry {
 
 // The first `maxChars` characters of UTF-8 text, never cutting one in two.
 std::string cutUtf8(const std::string& text, size_t maxChars);
+// At most `maxBytes` bytes of UTF-8 text, never cutting a character in two.
+std::string cutUtf8Bytes(const std::string& text, size_t maxBytes);
 // The text with every byte that is not part of a well-formed UTF-8 character replaced by U+FFFD,
 // so a server's answer can be shown and logged whatever it holds.
 std::string validUtf8(const std::string& text);

@@ -49,14 +49,16 @@ BoardApp::BoardApp(Replies replies, std::string documents) : replies_(std::move(
 
 void BoardApp::openBoard(bool settle) {
     driver_->tapName("ranking");
-    driver_->advance(300);
+    // Just past the 100 ms slide: the board's requests are out, their answers (delayed in real
+    // time by the tests that look before them) not yet in.
+    driver_->advance(150);
     ASSERT_EQ(driver_->scene(), "scr_voc_olympic");
     if (settle) driver_->settle();
 }
 
 void BoardApp::goHome() {
     driver_->tapName("home");
-    driver_->advance(300);
+    driver_->advance(150);
     ASSERT_EQ(driver_->scene(), "scr_main");
 }
 

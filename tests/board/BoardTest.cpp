@@ -79,7 +79,7 @@ TEST(BoardRows, AnswerThatIsNoArrayChangesNothing) {
         docs.write("ranking_data.json", makeRows(12).dump());
         Replies r;
         r.list = body;
-        r.listDelay = 300;
+        r.listDelay = 400;
         BoardApp app(r, docs.path());
         app.openBoard(false);
         json before = app.driver().state();
@@ -112,9 +112,9 @@ TEST(BoardRankLine, BeforeAndAfterTheAnswersInBothOrders) {
         SCOPED_TRACE("visit " + std::to_string(i + 1));
         Replies r;
         r.rank = v.rank;
-        r.listDelay = 300;
-        r.rankDelay = v.rankFirst ? 300 : 700;
-        r.playersDelay = v.rankFirst ? 700 : 300;
+        r.listDelay = 400;
+        r.rankDelay = v.rankFirst ? 400 : 900;
+        r.playersDelay = v.rankFirst ? 900 : 400;
         app.setReplies(r);
         if (i > 0) app.goHome();
         app.openBoard(false);
@@ -156,8 +156,8 @@ TEST(BoardLateAnswers, StoredNotDrawnUntilTheNextVisit) {
 
     r.list = makeRows(30).dump();
     r.rank = "4";
-    r.listDelay = r.rankDelay = 300;
-    r.playersDelay = 700;
+    r.listDelay = r.rankDelay = 400;
+    r.playersDelay = 900;
     app.setReplies(r);
     app.openBoard(false);
     EXPECT_EQ(app.page(), "1-10");
@@ -183,6 +183,10 @@ TEST(BoardFailures, NetworkErrorsKeepListAndLine) {
     json lines = d.events()["console"];
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Network error!"), 4);
     EXPECT_EQ(st["myapp"]["player_rank_position"], "");
+    EXPECT_EQ(st["myapp"]["ranking_data"].size(), 3u);
+    EXPECT_EQ(st["scene_state"]["row_count"], 3);
+    EXPECT_TRUE(d.has({{"name", "row3_name"}, {"text", "P3"}}));
+    EXPECT_FALSE(d.has({{"name", "row4_rank"}}));
     json line = d.ok({{"op", "find"}, {"name", "RankText"}})["object"];
     EXPECT_EQ(line["text"], kLine);
     d.quit();

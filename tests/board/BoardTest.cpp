@@ -213,6 +213,11 @@ TEST(BoardEffect, GlowsOnTheBoardAndNeverOnTheMenu) {
     for (int visit = 1; visit <= 2; ++visit) {
         SCOPED_TRACE("visit " + std::to_string(visit));
         app.openBoard();
+        if (visit == 2) {
+            // Only what the few frames since the slide-in gave birth to: nothing of the last visit.
+            auto fresh = app.driver().tree();
+            EXPECT_LE(std::count_if(fresh.begin(), fresh.end(), isParticle), 3);
+        }
         app.driver().advance(1500);
         std::set<std::string> images;
         int rings = 0;

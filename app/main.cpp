@@ -35,8 +35,12 @@ std::string firstExisting(std::initializer_list<std::string> files) {
 eng::FontSet fontsFor(const std::string& resources) {
     eng::FontSet f;
     f.defaultFile = firstExisting({resources + "/fonts/bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
-    f.fallbackFile = firstExisting({resources + "/fonts/cjk.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                                    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"});
+    // Our own subset holds every character of the interface; the system's full CJK fonts, where
+    // installed, draw what players type beyond it.
+    f.fallbackFile = firstExisting({resources + "/fonts/cjk.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"});
+    for (const char* sys : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+                            "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
+        if (std::filesystem::exists(sys) && sys != f.fallbackFile) f.moreFallbacks.push_back(sys);
     return f;
 }
 

@@ -98,6 +98,27 @@ TEST_F(DisplayTest, ChineseTextDrawsRealGlyphsFromTheFallbackFont) {
     SDL_FreeSurface(s);
 }
 
+TEST_F(DisplayTest, ANameBeyondTheInterfaceCharactersFindsAFurtherFallback) {
+    // 李小龍 is no interface text, so our subset lacks it; the system's full font draws it.
+    auto& root = engine->stage().scenes();
+    auto* t = root.add<eng::Text>("李小龍", "", 30, eng::Color{1, 1, 1, 1});
+    t->x = 160;
+    t->y = 100;
+    std::string file = std::string(QUINDLE_TEST_OUT) + "/name.png";
+    ASSERT_TRUE(renderer->screenshot(engine->stage().root(), engine->area(), file));
+    SDL_Surface* s = IMG_Load(file.c_str());
+    ASSERT_TRUE(s);
+    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    int w = int(t->width() * 2), left = int(320 - w / 2);
+    std::vector<int> ink;
+    for (int i = 0; i < 3; ++i) ink.push_back(inkIn(f, left + i * w / 3, 170, left + (i + 1) * w / 3, 230));
+    for (int n : ink) EXPECT_GT(n, 100);
+    EXPECT_NE(ink[0], ink[2]);
+    EXPECT_NE(ink[1], ink[2]);
+    SDL_FreeSurface(f);
+    SDL_FreeSurface(s);
+}
+
 TEST_F(DisplayTest, RemovingAGroupDestroysEverythingBelowIt) {
     auto& root = engine->stage().scenes();
     auto* g = root.add<eng::Group>();

@@ -26,6 +26,7 @@ void EngineFixture::SetUp() {
     eng::FontSet fonts;
     fonts.defaultFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     fonts.fallbackFile = std::string(QUINDLE_ASSETS) + "/fonts/cjk.ttf";
+    fonts.moreFallbacks = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
     renderer->setFonts(fonts);
     renderer->setDensity(area.scale);
     eng::Services s;

@@ -240,8 +240,12 @@ private:
         auto named = fontSet_.named.find(fontName);
         const std::string& primaryFile = named != fontSet_.named.end() ? named->second : fontSet_.defaultFile;
         TTF_Font* primary = font(primaryFile, px);
-        TTF_Font* fallback = fontSet_.fallbackFile.empty() ? nullptr : font(fontSet_.fallbackFile, px);
-        if (!primary) primary = fallback;
+        std::vector<TTF_Font*> fallbacks;
+        if (!fontSet_.fallbackFile.empty())
+            if (TTF_Font* f = font(fontSet_.fallbackFile, px)) fallbacks.push_back(f);
+        for (const auto& file : fontSet_.moreFallbacks)
+            if (TTF_Font* f = font(file, px)) fallbacks.push_back(f);
+        if (!primary && !fallbacks.empty()) primary = fallbacks.front();
         if (!primary) return nullptr;
         // Split into runs of characters that one font draws.
         struct Run { TTF_Font* f; std::string s; };
@@ -250,7 +254,12 @@ private:
             size_t start = i;
             uint32_t cp = decodeUtf8(text, i);
             TTF_Font* f = primary;
-            if (fallback && !TTF_GlyphIsProvided32(primary, cp) && TTF_GlyphIsProvided32(fallback, cp)) f = fallback;
+            if (!TTF_GlyphIsProvided32(primary, cp))
+                for (TTF_Font* fb : fallbacks)
+                    if (TTF_GlyphIsProvided32(fb, cp)) {
+                        f = fb;
+                        break;
+                    }
             if (runs.empty() || runs.back().f != f) runs.push_back({f, ""});
             runs.back().s += text.substr(start, i - start);
         }

@@ -10,7 +10,8 @@ namespace qtest {
 
 class DriverProcess {
 public:
-    // `args` are extra options; a fresh documents folder is made unless one is given.
+    // `args` are extra options; a fresh documents folder is made unless one is given, and the
+    // ranking server is the discard port unless --server is given.
     explicit DriverProcess(std::vector<std::string> args = {}, std::string documents = "");
     ~DriverProcess();
     DriverProcess(const DriverProcess&) = delete;

@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "app/myapp.h"
 #include "app/utility.h"
+#include "scenes/quindle_question.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -212,7 +213,7 @@ const SignSet& letterSet() {
         SignSet l;
         l.listScene = "scr_quindle_list";
         l.cardScene = "scr_quindle_content";
-        for (char c = 'a'; c <= 'z'; ++c) l.items.emplace_back(1, c);
+        l.items = alphabet();
         l.columns = 4, l.rows = 7;
         l.tileSize = 65, l.pictureSize = 50;
         l.spacingX = 70, l.spacingY = 60;

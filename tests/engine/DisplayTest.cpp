@@ -61,16 +61,31 @@ TEST_F(DisplayTest, AMissingResolutionFallsBackToTheNearestFile) {
     EXPECT_FLOAT_EQ(r.height(), 20);
 }
 
-// Counts the opaque pixels of a frame inside a box (device pixels).
-int inkIn(SDL_Surface* s, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            Uint32 p = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
-            if ((p & 0xffffff) != 0) ++n;
+// A frame written to a PNG by the renderer and read back as 32-bit pixels.
+class Shot {
+public:
+    Shot(eng::Renderer& r, eng::Group& root, const eng::ContentArea& a, const std::string& name) {
+        std::string file = std::string(QUINDLE_TEST_OUT) + "/" + name;
+        if (!r.screenshot(root, a, file)) return;
+        if (SDL_Surface* png = IMG_Load(file.c_str())) {
+            s_ = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(png);
         }
-    return n;
-}
+    }
+    ~Shot() { SDL_FreeSurface(s_); }
+    explicit operator bool() const { return s_ != nullptr; }
+    Uint32 rgb(int x, int y) const { return static_cast<Uint32*>(s_->pixels)[y * (s_->pitch / 4) + x] & 0xffffff; }
+    // Pixels with any colour inside a box (device pixels).
+    int inkIn(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += rgb(x, y) != 0;
+        return n;
+    }
+
+private:
+    SDL_Surface* s_ = nullptr;
+};
 
 TEST_F(DisplayTest, ChineseTextDrawsRealGlyphsFromTheFallbackFont) {
     // A box the primary font would draw for a missing glyph looks alike for every character;
@@ -83,19 +98,14 @@ TEST_F(DisplayTest, ChineseTextDrawsRealGlyphsFromTheFallbackFont) {
     auto* a = root.add<eng::Text>("最高分數", "", 30, eng::Color{1, 1, 1, 1});
     a->x = 160;
     a->y = 100;
-    std::string file = std::string(QUINDLE_TEST_OUT) + "/cjk.png";
-    ASSERT_TRUE(renderer->screenshot(engine->stage().root(), engine->area(), file));
-    SDL_Surface* s = IMG_Load(file.c_str());
-    ASSERT_TRUE(s);
-    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    Shot shot(*renderer, engine->stage().root(), engine->area(), "cjk.png");
+    ASSERT_TRUE(shot);
     int w = int(a->width() * 2), left = int(320 - w / 2);
     std::vector<int> perChar;
-    for (int i = 0; i < 4; ++i) perChar.push_back(inkIn(f, left + i * w / 4, 170, left + (i + 1) * w / 4, 230));
+    for (int i = 0; i < 4; ++i) perChar.push_back(shot.inkIn(left + i * w / 4, 170, left + (i + 1) * w / 4, 230));
     for (int n : perChar) EXPECT_GT(n, 100);
     EXPECT_NE(perChar[0], perChar[1]);
     EXPECT_NE(perChar[2], perChar[3]);
-    SDL_FreeSurface(f);
-    SDL_FreeSurface(s);
 }
 
 TEST_F(DisplayTest, ANameBeyondTheInterfaceCharactersFindsAFurtherFallback) {
@@ -104,19 +114,14 @@ TEST_F(DisplayTest, ANameBeyondTheInterfaceCharactersFindsAFurtherFallback) {
     auto* t = root.add<eng::Text>("李小龍", "", 30, eng::Color{1, 1, 1, 1});
     t->x = 160;
     t->y = 100;
-    std::string file = std::string(QUINDLE_TEST_OUT) + "/name.png";
-    ASSERT_TRUE(renderer->screenshot(engine->stage().root(), engine->area(), file));
-    SDL_Surface* s = IMG_Load(file.c_str());
-    ASSERT_TRUE(s);
-    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    Shot shot(*renderer, engine->stage().root(), engine->area(), "name.png");
+    ASSERT_TRUE(shot);
     int w = int(t->width() * 2), left = int(320 - w / 2);
     std::vector<int> ink;
-    for (int i = 0; i < 3; ++i) ink.push_back(inkIn(f, left + i * w / 3, 170, left + (i + 1) * w / 3, 230));
+    for (int i = 0; i < 3; ++i) ink.push_back(shot.inkIn(left + i * w / 3, 170, left + (i + 1) * w / 3, 230));
     for (int n : ink) EXPECT_GT(n, 100);
     EXPECT_NE(ink[0], ink[2]);
     EXPECT_NE(ink[1], ink[2]);
-    SDL_FreeSurface(f);
-    SDL_FreeSurface(s);
 }
 
 TEST_F(DisplayTest, RemovingAGroupDestroysEverythingBelowIt) {
@@ -160,12 +165,9 @@ TEST_F(DisplayTest, AFrameShowsPictureChineseTextAndAPressedButtonInsideTheArea)
     b->x = 160;
     b->y = 320;
     engine->stage().touch(eng::TouchPhase::Began, 160, 320);
-    std::string file = std::string(QUINDLE_TEST_OUT) + "/frame.png";
-    ASSERT_TRUE(renderer->screenshot(engine->stage().root(), engine->area(), file));
-    SDL_Surface* s = IMG_Load(file.c_str());
-    ASSERT_TRUE(s);
-    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    auto px = [&](int x, int y) { return static_cast<Uint32*>(f->pixels)[y * (f->pitch / 4) + x] & 0xffffff; };
+    Shot shot(*renderer, engine->stage().root(), engine->area(), "frame.png");
+    ASSERT_TRUE(shot);
+    auto px = [&](int x, int y) { return shot.rgb(x, y); };
     // Pressed picture at the button (content 160,320 -> device 320,640), tolerance 8 per channel.
     Uint32 p = px(320 + 60, 640 + 20);
     EXPECT_NEAR(int((p >> 16) & 255), 0xd0, 8);
@@ -182,8 +184,6 @@ TEST_F(DisplayTest, AFrameShowsPictureChineseTextAndAPressedButtonInsideTheArea)
         }
     EXPECT_GT(red, 300);
     EXPECT_EQ(white, 0);
-    SDL_FreeSurface(f);
-    SDL_FreeSurface(s);
 }
 
 TEST(Letterbox, TheStripsOutsideTheAreaStayBlank) {
@@ -194,16 +194,11 @@ TEST(Letterbox, TheStripsOutsideTheAreaStayBlank) {
     auto* full = root.add<eng::Rect>(2000, 2000, eng::Color{1, 1, 1, 1});  // spills far outside
     full->x = 160;
     full->y = 256;
-    std::string file = std::string(QUINDLE_TEST_OUT) + "/strips.png";
-    ASSERT_TRUE(r->screenshot(root, a, file));
-    SDL_Surface* s = IMG_Load(file.c_str());
-    SDL_Surface* f = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    auto px = [&](int x, int y) { return static_cast<Uint32*>(f->pixels)[y * (f->pitch / 4) + x] & 0xffffff; };
-    EXPECT_EQ(px(5, 200), 0u);      // left strip
-    EXPECT_EQ(px(394, 200), 0u);    // right strip
-    EXPECT_EQ(px(200, 200), 0xffffffu);
-    SDL_FreeSurface(f);
-    SDL_FreeSurface(s);
+    Shot shot(*r, root, a, "strips.png");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot.rgb(5, 200), 0u);      // left strip
+    EXPECT_EQ(shot.rgb(394, 200), 0u);    // right strip
+    EXPECT_EQ(shot.rgb(200, 200), 0xffffffu);
 }
 
 }  // namespace

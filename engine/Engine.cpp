@@ -4,6 +4,16 @@
 
 namespace eng {
 
+Services headlessServices(const std::string& resourceDir, const Clock& clock, EventLog& log) {
+    Services s;
+    s.audio = makeHeadlessAudio(resourceDir, clock, log);
+    s.http = makeRecordingHttp(makeCurlHttp(), log);
+    s.camera = makeNoCamera();
+    s.ads = makeDesktopAds(false, clock, log);
+    s.alert = makeRecordingAlert(clock, log);
+    return s;
+}
+
 Engine::Engine(Clock& clock, VirtualClock* virtualClock, SystemInfo system, ContentArea area,
                Services services, EventLog& log)
     : clock_(clock), system_(std::move(system)), area_(area), services_(std::move(services)), log_(log),

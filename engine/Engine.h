@@ -32,6 +32,10 @@ struct Services {
     std::unique_ptr<NativeAlert> alert;
 };
 
+// The headless set, as the driver, the tests and the benchmarks use it: silent audio that records
+// what it is asked, real HTTP that records every URL, no camera, no ad provider, recorded alerts.
+Services headlessServices(const std::string& resourceDir, const Clock& clock, EventLog& log);
+
 class Engine {
 public:
     // `virtualClock` is the same object as `clock` under the driver, null in the window.

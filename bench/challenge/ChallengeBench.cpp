@@ -59,12 +59,7 @@ public:
         fonts.fallbackFile = assets + "/fonts/cjk.ttf";
         renderer_->setFonts(fonts);
         renderer_->setDensity(area_.scale);
-        eng::Services s;
-        s.audio = eng::makeHeadlessAudio(assets, clock_, log_);
-        s.http = eng::makeCurlHttp();
-        s.camera = eng::makeNoCamera();
-        s.ads = eng::makeDesktopAds(false, clock_, log_);
-        s.alert = eng::makeRecordingAlert(clock_, log_);
+        eng::Services s = eng::headlessServices(assets, clock_, log_);
         engine_ = std::make_unique<eng::Engine>(clock_, &clock_, sys, area_, std::move(s), log_);
         engine_->setRenderer(renderer_.get());
         engine_->random().fix(7);

@@ -30,12 +30,7 @@ int main() {
     fonts.fallbackFile = assets + "/fonts/cjk.ttf";
     renderer->setFonts(fonts);
     renderer->setDensity(area.scale);
-    eng::Services s;
-    s.audio = eng::makeHeadlessAudio(assets, clock, log);
-    s.http = eng::makeCurlHttp();
-    s.camera = eng::makeNoCamera();
-    s.ads = eng::makeDesktopAds(false, clock, log);
-    s.alert = eng::makeRecordingAlert(clock, log);
+    eng::Services s = eng::headlessServices(assets, clock, log);
     eng::Engine engine(clock, &clock, sys, area, std::move(s), log);
 
     auto& root = engine.stage().scenes();

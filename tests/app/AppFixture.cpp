@@ -40,14 +40,10 @@ App::App(AppOptions o) : opt(std::move(o)) {
     fonts.fallbackFile = std::string(QUINDLE_ASSETS) + "/fonts/cjk.ttf";
     renderer->setFonts(fonts);
     renderer->setDensity(area.scale);
-    eng::Services s;
-    s.audio = eng::makeHeadlessAudio(sys.resourceDir, clock, log);
-    s.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);
-    s.camera = opt.makeCamera     ? opt.makeCamera()
-               : opt.camera.empty() ? eng::makeNoCamera()
-                                    : eng::makeFileCamera(opt.camera);
-    s.ads = eng::makeDesktopAds(opt.fakeAds, clock, log);
-    s.alert = eng::makeRecordingAlert(clock, log);
+    eng::Services s = eng::headlessServices(sys.resourceDir, clock, log);
+    if (opt.makeCamera) s.camera = opt.makeCamera();
+    else if (!opt.camera.empty()) s.camera = eng::makeFileCamera(opt.camera);
+    if (opt.fakeAds) s.ads = eng::makeDesktopAds(true, clock, log);
     engine = std::make_unique<eng::Engine>(clock, &clock, sys, area, std::move(s), log);
     engine->setRenderer(renderer.get());
     engine->random().fix(7);

@@ -133,7 +133,9 @@ TEST(ProfileScreen, SaveWritesTheRowSendsTheProfileAndSaysSaved) {
                                       "&country=VFc%3D&gender=F&id=P1&age=89";
             ASSERT_EQ(first["requests"].size(), 1u);
             EXPECT_EQ(first["requests"][0], o.server + "quindle/player_insert.php" + query);
-            if (online) EXPECT_EQ(stub.seen(), std::vector<std::string>{"/quindle/player_insert.php" + query});
+            if (online) {
+                EXPECT_EQ(stub.seen(), std::vector<std::string>{"/quindle/player_insert.php" + query});
+            }
             EXPECT_EQ(ev["console"], json::array({online ? "update success!" : "Network error!"}));
             p.app.tapName("Okay");
             EXPECT_EQ(p.app.find("text", "Saved !"), json());

@@ -29,12 +29,7 @@ void EngineFixture::SetUp() {
     fonts.moreFallbacks = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
     renderer->setFonts(fonts);
     renderer->setDensity(area.scale);
-    eng::Services s;
-    s.audio = eng::makeHeadlessAudio(resources, clock, log);
-    s.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);
-    s.camera = eng::makeNoCamera();
-    s.ads = eng::makeDesktopAds(false, clock, log);
-    s.alert = eng::makeRecordingAlert(clock, log);
+    eng::Services s = eng::headlessServices(resources, clock, log);
     engine = std::make_unique<eng::Engine>(clock, &clock, sys, area, std::move(s), log);
     engine->setRenderer(renderer.get());
 }

@@ -68,8 +68,9 @@ TEST(FixedSteps, CountThirtyPerSecondWhateverTheFrameRate) {
             perFrame.push_back(steps - before);
         }
         EXPECT_EQ(steps, 30) << fps;
-        if (fps == 30)
+        if (fps == 30) {
             for (int n : perFrame) EXPECT_EQ(n, 1);
+        }
     }
 }
 

@@ -13,8 +13,8 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
         if (!kind) return;
         rc &= 0xff;
         *kind = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? OpenError::NotADatabase
-                : rc == SQLITE_CANTOPEN                    ? OpenError::Missing
-                                                           : OpenError::Other;
+                : rc == SQLITE_CANTOPEN                     ? OpenError::Missing
+                                                            : OpenError::Other;
     };
     if (kind) *kind = OpenError::None;
     sqlite3* db = nullptr;
@@ -46,8 +46,10 @@ bool bindAll(sqlite3_stmt* st, const std::vector<Database::Value>& params) {
         int idx = int(i + 1), rc;
         const auto& v = params[i];
         if (std::holds_alternative<std::nullptr_t>(v)) rc = sqlite3_bind_null(st, idx);
-        else if (auto* n = std::get_if<long long>(&v)) rc = sqlite3_bind_int64(st, idx, *n);
-        else if (auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, idx, *d);
+        else if (auto* n = std::get_if<long long>(&v))
+            rc = sqlite3_bind_int64(st, idx, *n);
+        else if (auto* d = std::get_if<double>(&v))
+            rc = sqlite3_bind_double(st, idx, *d);
         else {
             const auto& s = std::get<std::string>(v);
             rc = sqlite3_bind_text(st, idx, s.data(), int(s.size()), SQLITE_TRANSIENT);

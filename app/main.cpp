@@ -34,12 +34,14 @@ std::string firstExisting(std::initializer_list<std::string> files) {
 
 eng::FontSet fontsFor(const std::string& resources) {
     eng::FontSet f;
-    f.defaultFile = firstExisting({resources + "/fonts/bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+    f.defaultFile =
+        firstExisting({resources + "/fonts/bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
     // Our own subset holds every character of the interface; the system's full CJK fonts, where
     // installed, draw what players type beyond it.
     f.fallbackFile = firstExisting({resources + "/fonts/cjk.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"});
-    for (const char* sys : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
-                            "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
+    for (const char* sys :
+         {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+          "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})
         if (std::filesystem::exists(sys) && sys != f.fallbackFile) f.moreFallbacks.push_back(sys);
     return f;
 }
@@ -90,9 +92,9 @@ int main(int argc, char** argv) {
     eng::RealClock rclock;
     eng::Clock& clock = opt.driver ? static_cast<eng::Clock&>(vclock) : static_cast<eng::Clock&>(rclock);
 
-    std::unique_ptr<eng::Renderer> renderer =
-        opt.driver ? eng::Renderer::createOffscreen(sys.screenW, sys.screenH)
-                   : eng::Renderer::createWindow("Quindle", sys.screenW, sys.screenH);
+    std::unique_ptr<eng::Renderer> renderer = opt.driver
+                                                  ? eng::Renderer::createOffscreen(sys.screenW, sys.screenH)
+                                                  : eng::Renderer::createWindow("Quindle", sys.screenW, sys.screenH);
     if (!renderer) {
         std::fprintf(stderr, "quindle: no display could be opened; try --driver\n");
         return 1;

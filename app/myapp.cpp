@@ -6,7 +6,6 @@
 
 namespace quindle {
 
-
 MyApp::MyApp() = default;
 MyApp::~MyApp() = default;
 
@@ -50,8 +49,9 @@ nlohmann::json appStateJson() {
                          {"appID", m.appID},
                          {"interstitialUnitID", m.interstitialUnitID}};
     if (m.image_no) my["image_no"] = *m.image_no;
-    return {{"globals", {{"_W", g._W}, {"_H", g._H}, {"lang", g.lang}, {"isTablet", g.isTablet}, {"GUIScale", g.GUIScale}}},
-            {"myapp", my}};
+    return {
+        {"globals", {{"_W", g._W}, {"_H", g._H}, {"lang", g.lang}, {"isTablet", g.isTablet}, {"GUIScale", g.GUIScale}}},
+        {"myapp", my}};
 }
 
 }  // namespace quindle

@@ -19,10 +19,10 @@ namespace quindle {
 class Database;  // the open player database (app/database.h)
 
 struct Globals {
-    int _W = 320, _H = 512;     // the content area, content units
-    std::string lang = "en";    // the interface language, second key of every text lookup
+    int _W = 320, _H = 512;   // the content area, content units
+    std::string lang = "en";  // the interface language, second key of every text lookup
     bool isTablet = false;
-    double GUIScale = 1;        // scale of the message box
+    double GUIScale = 1;  // scale of the message box
     std::string theme = "quindle";
     std::string bannerUnitID;
 };

@@ -37,23 +37,40 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         };
         std::string v;
         if (a == "--driver") o.driver = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--simulator") o.system.simulator = true;
-        else if (a == "--documents") { if (!value(v)) return false; o.system.documentsDir = v; }
-        else if (a == "--resources") { if (!value(v)) return false; o.system.resourceDir = v; }
-        else if (a == "--platform") {
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--simulator")
+            o.system.simulator = true;
+        else if (a == "--documents") {
             if (!value(v)) return false;
-            if (v != "android" && v != "ios" && v != "desktop") { error = "--platform must be android, ios or desktop."; return false; }
+            o.system.documentsDir = v;
+        } else if (a == "--resources") {
+            if (!value(v)) return false;
+            o.system.resourceDir = v;
+        } else if (a == "--platform") {
+            if (!value(v)) return false;
+            if (v != "android" && v != "ios" && v != "desktop") {
+                error = "--platform must be android, ios or desktop.";
+                return false;
+            }
             o.system.platform = v;
-        } else if (a == "--model") { if (!value(v)) return false; o.system.model = v; }
-        else if (a == "--locale") { if (!value(v)) return false; o.system.locale = v; }
-        else if (a == "--language") { if (!value(v)) return false; o.system.language = v; }
-        else if (a == "--screen") {
+        } else if (a == "--model") {
+            if (!value(v)) return false;
+            o.system.model = v;
+        } else if (a == "--locale") {
+            if (!value(v)) return false;
+            o.system.locale = v;
+        } else if (a == "--language") {
+            if (!value(v)) return false;
+            o.system.language = v;
+        } else if (a == "--screen") {
             if (!value(v)) return false;
             int w = 0, h = 0;
             char x = 0;
-            if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 || h > 16384) {
+            if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 ||
+                w > 16384 || h > 16384) {
                 error = "--screen takes WxH in pixels, e.g. 640x1024.";
                 return false;
             }
@@ -63,21 +80,32 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
             if (!value(v)) return false;
             if (v.empty() || v.back() != '/') v += '/';
             o.server = v;
-        } else if (a == "--camera") { if (!value(v)) return false; o.camera = v; }
-        else if (a == "--ads") {
+        } else if (a == "--camera") {
             if (!value(v)) return false;
-            if (v != "none" && v != "fake") { error = "--ads must be none or fake."; return false; }
+            o.camera = v;
+        } else if (a == "--ads") {
+            if (!value(v)) return false;
+            if (v != "none" && v != "fake") {
+                error = "--ads must be none or fake.";
+                return false;
+            }
             o.fakeAds = v == "fake";
         } else if (a == "--seed") {
             if (!value(v)) return false;
             char* end = nullptr;
             unsigned long n = std::strtoul(v.c_str(), &end, 10);
-            if (v.empty() || *end) { error = "--seed takes a whole number."; return false; }
+            if (v.empty() || *end) {
+                error = "--seed takes a whole number.";
+                return false;
+            }
             o.seed = uint32_t(n);
         } else if (a == "--fps") {
             if (!value(v)) return false;
             int n = std::atoi(v.c_str());
-            if (n < 1 || n > 480) { error = "--fps takes a number from 1 to 480."; return false; }
+            if (n < 1 || n > 480) {
+                error = "--fps takes a number from 1 to 480.";
+                return false;
+            }
             o.fps = n;
         } else {
             error = "Unknown option " + a + " (see --help).";

@@ -10,8 +10,8 @@ namespace quindle {
 struct Options {
     bool driver = false, help = false, version = false;
     eng::SystemOverrides system;
-    std::string server;        // empty: the build setting
-    std::string camera;        // "none", a JPEG file, or empty: the platform's camera
+    std::string server;  // empty: the build setting
+    std::string camera;  // "none", a JPEG file, or empty: the platform's camera
     bool fakeAds = false;
     std::optional<uint32_t> seed;
     int fps = 60;

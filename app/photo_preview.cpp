@@ -11,7 +11,8 @@ void put32(std::string& s, size_t at, uint32_t v) {
 }  // namespace
 
 std::string previewBmp(const std::vector<uint8_t>& rgb, int w, int h, int maxWidth) {
-    if (w <= 0 || h <= 0 || maxWidth <= 0 || w > 16384 || h > 16384 || rgb.size() < size_t(w) * size_t(h) * 3) return "";
+    if (w <= 0 || h <= 0 || maxWidth <= 0 || w > 16384 || h > 16384 || rgb.size() < size_t(w) * size_t(h) * 3)
+        return "";
     const int step = (w + maxWidth - 1) / maxWidth;
     const int ow = w / step, oh = h / step;
     if (ow <= 0 || oh <= 0) return "";

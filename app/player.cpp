@@ -64,7 +64,8 @@ void readPlayerRow() {
     for (const char* col : {"name", "age", "gender", "connected", "player_id"}) {
         if (!row.contains(col)) continue;
         if (row[col].is_null()) app.playerinfo.erase(col);
-        else app.playerinfo[col] = textOf(row[col]);
+        else
+            app.playerinfo[col] = textOf(row[col]);
     }
 }
 

@@ -40,7 +40,8 @@ std::string chooseLanguage(const eng::SystemInfo& s) {
     }
     if (s.simulator) lang = "en";
     if (lang == "zh-Hant-HK") lang = "zh-Hant";
-    else if (lang == "zh-Hans-HK") lang = "zh-Hans";
+    else if (lang == "zh-Hans-HK")
+        lang = "zh-Hans";
     if (lang.empty()) lang = "en";
     return lang;
 }

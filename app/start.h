@@ -6,7 +6,7 @@ namespace eng {
 class Engine;
 struct ContentArea;
 struct SystemInfo;
-}
+}  // namespace eng
 
 namespace quindle {
 

@@ -169,7 +169,9 @@ std::optional<std::string> keepAside(const std::string& name) {
 
 nlohmann::json loadDataFile(const std::string& name, Shape shape) {
     const nlohmann::json empty = shape == Shape::Object ? nlohmann::json::object() : nlohmann::json::array();
-    const char* want = shape == Shape::Object ? "a JSON object" : shape == Shape::LevelList ? "a list of level records" : "a list of ranking rows";
+    const char* want = shape == Shape::Object      ? "a JSON object"
+                       : shape == Shape::LevelList ? "a list of level records"
+                                                   : "a list of ranking rows";
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!setup_FILE(name)) return empty;
         auto text = jsonFile(name, Folder::Documents);

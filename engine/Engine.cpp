@@ -14,9 +14,13 @@ Services headlessServices(const std::string& resourceDir, const Clock& clock, Ev
     return s;
 }
 
-Engine::Engine(Clock& clock, VirtualClock* virtualClock, SystemInfo system, ContentArea area,
-               Services services, EventLog& log)
-    : clock_(clock), system_(std::move(system)), area_(area), services_(std::move(services)), log_(log),
+Engine::Engine(Clock& clock, VirtualClock* virtualClock, SystemInfo system, ContentArea area, Services services,
+               EventLog& log)
+    : clock_(clock),
+      system_(std::move(system)),
+      area_(area),
+      services_(std::move(services)),
+      log_(log),
       scheduler_(virtualClock) {
     director_ = std::make_unique<Director>(*this);
     gui_ = std::make_unique<Gui>(*this);

@@ -39,8 +39,8 @@ Services headlessServices(const std::string& resourceDir, const Clock& clock, Ev
 class Engine {
 public:
     // `virtualClock` is the same object as `clock` under the driver, null in the window.
-    Engine(Clock& clock, VirtualClock* virtualClock, SystemInfo system, ContentArea area,
-           Services services, EventLog& log);
+    Engine(Clock& clock, VirtualClock* virtualClock, SystemInfo system, ContentArea area, Services services,
+           EventLog& log);
     ~Engine();
 
     Clock& clock() { return clock_; }
@@ -62,7 +62,9 @@ public:
     void setRenderer(Renderer* r) { renderer_ = r; }
 
     // Shorthands for scene code.
-    TaskId every(double ms, std::function<void()> fn, int times = 0) { return scheduler_.every(now(), ms, std::move(fn), times); }
+    TaskId every(double ms, std::function<void()> fn, int times = 0) {
+        return scheduler_.every(now(), ms, std::move(fn), times);
+    }
     TaskId after(double ms, std::function<void()> fn) { return scheduler_.after(now(), ms, std::move(fn)); }
     TaskId tween(Object* o, TweenTo to, double ms, double delayMs = 0, std::function<void()> done = {}) {
         return scheduler_.tween(now(), o, to, ms, delayMs, std::move(done));

@@ -1,6 +1,5 @@
 #include "net/ranking.h"
 
-
 namespace quindle::net {
 
 std::string base64(const std::string& bytes) {
@@ -49,18 +48,19 @@ std::string insertUrl(const std::string& base) { return base + "quindle/player_i
 }  // namespace
 
 std::string registerUrl(const std::string& base, const std::string& name, const std::string& country) {
-    return insertUrl(base) + "?flag=1&playername=" + encodeValue(base64(name)) + "&country=" +
-           encodeValue(base64(country)) + "&withphoto=1";
+    return insertUrl(base) + "?flag=1&playername=" + encodeValue(base64(name)) +
+           "&country=" + encodeValue(base64(country)) + "&withphoto=1";
 }
 
 std::string profileUrl(const std::string& base, const std::string& name, const std::string& country,
                        const std::string& gender, const std::string& id, const std::string& age) {
-    return insertUrl(base) + "?flag=2&playername=" + encodeValue(base64(name)) + "&country=" +
-           encodeValue(base64(country)) + "&gender=" + encodeValue(gender) + "&id=" + encodeValue(id) +
+    return insertUrl(base) + "?flag=2&playername=" + encodeValue(base64(name)) +
+           "&country=" + encodeValue(base64(country)) + "&gender=" + encodeValue(gender) + "&id=" + encodeValue(id) +
            "&age=" + encodeValue(age);
 }
 
-std::string totalScoreUrl(const std::string& base, long long totalScore, long long levelReached, const std::string& id) {
+std::string totalScoreUrl(const std::string& base, long long totalScore, long long levelReached,
+                          const std::string& id) {
     return insertUrl(base) + "?flag=3&total_score=" + std::to_string(totalScore) +
            "&level_reached=" + std::to_string(levelReached) + "&id=" + encodeValue(id);
 }

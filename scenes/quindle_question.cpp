@@ -34,9 +34,9 @@ std::vector<std::string> init_question_list(const std::string& right, eng::Rando
     return q;
 }
 
-QuestionView display_question(eng::Engine& engine, eng::Group& layer, const std::string& font,
-                              const std::string& right, const std::vector<std::string>& choices,
-                              const QuestionLayout& layout, std::function<void(const std::string&)> onAnswer) {
+QuestionView display_question(eng::Engine& engine, eng::Group& layer, const std::string& font, const std::string& right,
+                              const std::vector<std::string>& choices, const QuestionLayout& layout,
+                              std::function<void(const std::string&)> onAnswer) {
     const float W = float(engine.area().width), H = float(engine.area().height);
     QuestionView v;
     v.picture = layer.add<eng::Image>("zorvik/" + right + ".png", 200, 200);

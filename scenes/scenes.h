@@ -5,7 +5,7 @@
 namespace eng {
 class Director;
 class Scene;
-}
+}  // namespace eng
 
 namespace quindle {
 

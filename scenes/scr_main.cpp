@@ -37,7 +37,8 @@ class MainMenu final : public eng::Scene {
         if (engine().random().between(1, 3) != 1) return;
         eng::Ads& ads = engine().ads();
         if (ads.isLoaded(eng::AdType::Interstitial)) ads.show(eng::AdType::Interstitial);
-        else ads.load(eng::AdType::Interstitial, myapp().interstitialUnitID);
+        else
+            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitID);
     }
 
     eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,
@@ -71,8 +72,8 @@ class MainMenu final : public eng::Scene {
         // the play row leaves room for the pulse at its widest.
         const float k = std::clamp((U - 430) / 90, 0.0f, 1.2f);
         const float top = 62 + 13 * k, practiceY = 159 + 31 * k, playY = 269 + 54 * k, lowY = 330 + 62 * k;
-        button("letters", "button/btn_quindle.png", "button/btn_quindle_ovr.png", 100, cx - 60, top,
-               "scr_quindle_list", true, false);
+        button("letters", "button/btn_quindle.png", "button/btn_quindle_ovr.png", 100, cx - 60, top, "scr_quindle_list",
+               true, false);
         button("numbers", "button/btn_quindle_numbers.png", "button/btn_quindle_ovr.png", 100, cx + 60, top,
                "scr_quindle_list_numbers", true, false);
         button("practice", "button/btn_quindle_exec.png", "button/btn_quindle_exec_ovr.png", 90, cx, practiceY,
@@ -98,7 +99,8 @@ class MainMenu final : public eng::Scene {
         o.state = true;
         o.callback = [this](Toggle& t) {
             if (t.state) engine().audio().resume(eng::kMusicChannel);
-            else engine().audio().pause(eng::kMusicChannel);
+            else
+                engine().audio().pause(eng::kMusicChannel);
         };
         auto t = newToggle(&o);
         t->name = "music_toggle";
@@ -142,8 +144,7 @@ class MainMenu final : public eng::Scene {
         startPulse();
         placeMusicToggle();
         auto it = myapp().sounds.find("music");
-        if (it != myapp().sounds.end())
-            engine().audio().play(it->second, {eng::kMusicChannel, -1, 5000});
+        if (it != myapp().sounds.end()) engine().audio().play(it->second, {eng::kMusicChannel, -1, 5000});
         loadState();
         if (myapp().playerinfo.is_object() && myapp().playerinfo.value("connected", nlohmann::json()) == "FALSE")
             registerPlayer();

@@ -6,13 +6,13 @@
 #include <fstream>
 
 #include "Engine.h"
-#include "camera/V4l2Camera.h"
 #include "app/database.h"
 #include "app/myapp.h"
 #include "app/photo_preview.h"
 #include "app/player.h"
 #include "app/translations.h"
 #include "app/utility.h"
+#include "camera/V4l2Camera.h"
 #include "core/Console.h"
 #include "net/ranking.h"
 #include "scenes/scenes.h"
@@ -65,7 +65,8 @@ class PlayerProfile final : public eng::Scene {
         }
         // A webcam shows what it sees first, and the user decides; other cameras take the photo.
         if (auto* live = dynamic_cast<eng::V4l2Camera*>(&engine().camera())) openPreview(*live, *file);
-        else capture(*file);
+        else
+            capture(*file);
     }
 
     void capture(const std::string& name) {
@@ -129,7 +130,8 @@ class PlayerProfile final : public eng::Scene {
         if (eng::metrics()) eng::metrics()->forget(kPreviewFile, eng::ImageSource::Documents);
         previewFrame_->clear();
         const float W = float(globals()._W), H = float(globals()._H), pw = W - 40;
-        auto* img = previewFrame_->add<eng::Image>(kPreviewFile, pw, pw * float(h) / float(w), eng::ImageSource::Documents);
+        auto* img =
+            previewFrame_->add<eng::Image>(kPreviewFile, pw, pw * float(h) / float(w), eng::ImageSource::Documents);
         img->name = "camera_preview";
         img->x = W / 2;
         img->y = H / 2 - 30;
@@ -213,7 +215,8 @@ class PlayerProfile final : public eng::Scene {
 
         auto file = photoFile();
         if (file && check_file_exist(*file)) placePhoto(view(), *file, eng::ImageSource::Documents);
-        else placePhoto(view(), "images/1.jpg", eng::ImageSource::Resources);
+        else
+            placePhoto(view(), "images/1.jpg", eng::ImageSource::Resources);
 
         const float bottom = H - kBannerStrip;
         button("home", "button/btn_home.png", nullptr, 60, 36, bottom - 36, [this] {
@@ -237,7 +240,8 @@ class PlayerProfile final : public eng::Scene {
         const bool male = playerText("gender") == "M";
         auto radio = [&](const char* value, bool on, float x) {
             std::string v = value;
-            auto* s = view().add<eng::RadioSwitch>(set, v, 22, on, [v](eng::RadioSwitch&) { myapp().playerinfo["gender"] = v; });
+            auto* s = view().add<eng::RadioSwitch>(set, v, 22, on,
+                                                   [v](eng::RadioSwitch&) { myapp().playerinfo["gender"] = v; });
             s->x = x;
             s->y = genderY;
         };

@@ -166,11 +166,16 @@ private:
 
     nlohmann::json state() const override {
         static const char* stages[] = {"ready", "countdown", "playing", "over", "left"};
-        return {{"game_score", game_score},     {"game_time", game_time},
-                {"question_no", question_no},   {"letter_list", letter_list},
-                {"right_answer", right_answer}, {"question_list", question_list},
-                {"start_count", start_count},   {"current_level", current_level},
-                {"total_score", total_score},   {"game_state", stages[int(gameState)]},
+        return {{"game_score", game_score},
+                {"game_time", game_time},
+                {"question_no", question_no},
+                {"letter_list", letter_list},
+                {"right_answer", right_answer},
+                {"question_list", question_list},
+                {"start_count", start_count},
+                {"current_level", current_level},
+                {"total_score", total_score},
+                {"game_state", stages[int(gameState)]},
                 {"particles", particles ? particles->particleCount() : 0}};
     }
 
@@ -381,7 +386,8 @@ private:
             // The list is read from a file the user can reach; without a record there is nowhere
             // to keep the game, so one is made rather than losing the result.
             eng::consoleLine("levels: no level record to count the game in; starting a new list");
-            levels = nlohmann::json::array({nlohmann::json::object({{"highscore", 0}, {"complete", false}, {"star", 0}, {"score_total", 0}})});
+            levels = nlohmann::json::array(
+                {nlohmann::json::object({{"highscore", 0}, {"complete", false}, {"star", 0}, {"score_total", 0}})});
         }
         if (current_level < 1 || size_t(current_level) > levels.size()) current_level = 1;
         nlohmann::json& r = levels[size_t(current_level - 1)];

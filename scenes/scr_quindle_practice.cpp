@@ -97,8 +97,9 @@ class Practice final : public eng::Scene {
     }
 
     void display_quindle() {
-        question = display_question(engine(), *question_group, font(), right_answer, question_list,
-                                    QuestionLayout{200, 350}, [this](const std::string& letter) { check_answer(letter); });
+        question =
+            display_question(engine(), *question_group, font(), right_answer, question_list, QuestionLayout{200, 350},
+                             [this](const std::string& letter) { check_answer(letter); });
     }
 
     void check_answer(const std::string& letter) {
@@ -114,8 +115,8 @@ class Practice final : public eng::Scene {
         // A mark still fading from an earlier answer to this question gives way to this one.
         tasks().cancel(markFade);
         (right ? question.wrongImage : question.rightImage)->alpha = 0;
-        markFade = tasks().hold(flash_mark(engine(), right ? question.rightImage : question.wrongImage,
-                                           [this] { practice_next(); }));
+        markFade = tasks().hold(
+            flash_mark(engine(), right ? question.rightImage : question.wrongImage, [this] { practice_next(); }));
     }
 
     void practice_next() {
@@ -131,7 +132,8 @@ class Practice final : public eng::Scene {
     void newPass() {
         const std::string last = letter_list.back();
         shuffle_list(letter_list, engine().random());
-        if (letter_list.front() == last) std::swap(letter_list[0], letter_list[size_t(engine().random().between(1, kLetters - 1))]);
+        if (letter_list.front() == last)
+            std::swap(letter_list[0], letter_list[size_t(engine().random().between(1, kLetters - 1))]);
         question_no = 0;
     }
 
@@ -146,7 +148,7 @@ class Practice final : public eng::Scene {
     }
 
     nlohmann::json state() const override {
-        return {{"letter_list", letter_list},   {"question_no", question_no}, {"right_answer", right_answer},
+        return {{"letter_list", letter_list},     {"question_no", question_no}, {"right_answer", right_answer},
                 {"question_list", question_list}, {"right_count", right_count}, {"wrong_count", wrong_count}};
     }
 };

@@ -35,7 +35,7 @@ constexpr size_t kMaxRankBytes = 256;
 class RankingBoard final : public eng::Scene {
 public:
     nlohmann::json state() const override {
-        return {{"first_row", first_row_}, {"last_row", last_row_},   {"row_count", row_count_},
+        return {{"first_row", first_row_},     {"last_row", last_row_},         {"row_count", row_count_},
                 {"total_score", total_score_}, {"select_level", select_level_}, {"isFocus", isFocus_}};
     }
 
@@ -124,7 +124,9 @@ void RankingBoard::create() {
     home.width = 60;
     home.height = 60;
     // The board stays: it keeps its page and rank line for the next visit.
-    home.onRelease = [this](const eng::TouchEvent&) { engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100); };
+    home.onRelease = [this](const eng::TouchEvent&) {
+        engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
+    };
     auto* homeButton = view().add<eng::Button>(engine().stage(), home);
     homeButton->setPosition(W - 34, H - 31);
 
@@ -165,7 +167,8 @@ void RankingBoard::show(eng::Phase phase) {
         return;
     }
     if (!effect_->hasEmitter(board::kEffectEmitter)) board::setUpEffect(*effect_, geo_.panelX, geo_.panelY);
-    else effect_->start(board::kEffectEmitter);
+    else
+        effect_->start(board::kEffectEmitter);
     engine().scheduler().cancel(effectFrame_);
     effectFrame_ = tasks().hold(engine().scheduler().onFrame([this](double dtMs) { effect_->update(dtMs); }));
 
@@ -259,9 +262,9 @@ void RankingBoard::uploadTotalScore() {
             if (complete == record.end() || !complete->is_boolean() || !complete->get<bool>()) continue;
             auto high = record.find("highscore");
             if (high != record.end() && (high->is_number_integer() || high->is_number_unsigned())) {
-                const long long h = high->is_number_unsigned()
-                                        ? static_cast<long long>(std::min<unsigned long long>(high->get<unsigned long long>(), 1ULL << 62))
-                                        : high->get<long long>();
+                const long long h = high->is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(
+                                                                     high->get<unsigned long long>(), 1ULL << 62))
+                                                               : high->get<long long>();
                 // A broken file can't wrap the sum around.
                 total = std::clamp(total + std::clamp(h, -(1LL << 60), 1LL << 60), -(1LL << 61), 1LL << 61);
             }
@@ -273,66 +276,67 @@ void RankingBoard::uploadTotalScore() {
     eng::consoleLine(" total score : " + std::to_string(total));
     std::string id;
     const nlohmann::json& info = myapp().playerinfo;
-    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string()) id = info["player_id"].get<std::string>();
-    net::send(net::totalScoreUrl(myapp().serverUrl, total, level, id), [](const eng::HttpResult& r) {
-        eng::consoleLine(r.ok ? "saved!" : "Network error!");
-    });
+    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string())
+        id = info["player_id"].get<std::string>();
+    net::send(net::totalScoreUrl(myapp().serverUrl, total, level, id),
+              [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "saved!" : "Network error!"); });
 }
 
 void RankingBoard::requestRanking() {
     net::send(net::rankingAllUrl(myapp().serverUrl), guarded([this](const eng::HttpResult& r) {
-        if (!r.ok) {
-            eng::consoleLine("Network error!");
-            return;
-        }
-        // Rows are flat objects; a body nested deeper is hostile (copying or writing out such a
-        // value recurses once per level) and is refused like any body that is no list.
-        bool tooDeep = false;
-        nlohmann::json list = nlohmann::json::parse(
-            r.body,
-            [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-                if (depth > kMaxListDepth) tooDeep = true;
-                return !tooDeep;
-            },
-            false);
-        if (tooDeep || !list.is_array()) {
-            eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
-            return;
-        }
-        myapp().ranking_data = std::move(list);
-        row_count_ = storedCount();
-        eng::consoleLine("total player: " + std::to_string(row_count_));
-        eng::consoleLine("total player: " + std::to_string(row_count_));
-        if (onScreen_) list_ranking_data();
-    }));
+                  if (!r.ok) {
+                      eng::consoleLine("Network error!");
+                      return;
+                  }
+                  // Rows are flat objects; a body nested deeper is hostile (copying or writing out such a
+                  // value recurses once per level) and is refused like any body that is no list.
+                  bool tooDeep = false;
+                  nlohmann::json list = nlohmann::json::parse(
+                      r.body,
+                      [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                          if (depth > kMaxListDepth) tooDeep = true;
+                          return !tooDeep;
+                      },
+                      false);
+                  if (tooDeep || !list.is_array()) {
+                      eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
+                      return;
+                  }
+                  myapp().ranking_data = std::move(list);
+                  row_count_ = storedCount();
+                  eng::consoleLine("total player: " + std::to_string(row_count_));
+                  eng::consoleLine("total player: " + std::to_string(row_count_));
+                  if (onScreen_) list_ranking_data();
+              }));
 }
 
 void RankingBoard::requestRank() {
     std::string id;
     const nlohmann::json& info = myapp().playerinfo;
-    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string()) id = info["player_id"].get<std::string>();
+    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string())
+        id = info["player_id"].get<std::string>();
     net::send(net::rankUrl(myapp().serverUrl, id), guarded([](const eng::HttpResult& r) {
-        if (!r.ok) {
-            eng::consoleLine("Network error!");
-            return;
-        }
-        // Shown as it came, but a broken byte must not break the text or the logs, nor a huge
-        // body the frame rate.
-        std::string rank = board::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
-        if (rank.size() > kMaxRankBytes) rank = board::cutUtf8Bytes(rank, kMaxRankBytes);
-        eng::consoleLine(" Player rank : " + rank);
-        myapp().player_rank_position = std::move(rank);
-    }));
+                  if (!r.ok) {
+                      eng::consoleLine("Network error!");
+                      return;
+                  }
+                  // Shown as it came, but a broken byte must not break the text or the logs, nor a huge
+                  // body the frame rate.
+                  std::string rank = board::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
+                  if (rank.size() > kMaxRankBytes) rank = board::cutUtf8Bytes(rank, kMaxRankBytes);
+                  eng::consoleLine(" Player rank : " + rank);
+                  myapp().player_rank_position = std::move(rank);
+              }));
 }
 
 void RankingBoard::requestPlayers() {
     net::send(net::playersUrl(myapp().serverUrl), guarded([this](const eng::HttpResult& r) {
-        if (!r.ok) {
-            eng::consoleLine("Network error!");
-            return;
-        }
-        if (onScreen_) RankText_->setText(rankLine());
-    }));
+                  if (!r.ok) {
+                      eng::consoleLine("Network error!");
+                      return;
+                  }
+                  if (onScreen_) RankText_->setText(rankLine());
+              }));
 }
 
 void RankingBoard::showFingerHint() {

@@ -48,9 +48,17 @@ std::string validUtf8(const std::string& text) {
         size_t len = 0;
         unsigned lo = 0x80, hi = 0xBF;  // the allowed range of the second byte (RFC 3629)
         if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
+        else if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
         bool ok = len > 0 && i + len <= n;
         for (size_t k = 1; ok && k < len; ++k) {
             const unsigned char cc = b[i + k];
@@ -85,14 +93,15 @@ std::optional<std::string> fieldText(const nlohmann::json& row, const char* key)
     if (v.is_number_float()) {
         double d = v.get<double>();
         // 1500.0 from a server that writes every number as a float reads as 1500.
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return std::to_string(static_cast<long long>(d));
         return v.dump();
     }
     return std::nullopt;
 }
 
-void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& row, int number, int slot,
-             bool medal, const std::string& font) {
+void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& row, int number, int slot, bool medal,
+             const std::string& font) {
     const float y = g.slotY(slot);
     const float x0 = g.panelX;
 
@@ -103,13 +112,15 @@ void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& ro
     rank->setPosition(x0 + Columns::rank, y);
 
     if (medal && slot >= 1 && slot <= 3) {
-        auto* bar = named(layer.add<eng::Image>("images/rank_" + std::to_string(slot) + ".png", 300, 20), slot, "medal");
+        auto* bar =
+            named(layer.add<eng::Image>("images/rank_" + std::to_string(slot) + ".png", 300, 20), slot, "medal");
         bar->setPosition(x0, y);
     }
 
     const bool hasCountry = row.is_object() && row.contains("country") && !row["country"].is_null();
     if (hasCountry && row["country"].is_string() && lettersOnly(row["country"].get<std::string>())) {
-        auto* flag = named(layer.add<eng::Image>("country/" + row["country"].get<std::string>() + ".png", 20, 17), slot, "flag");
+        auto* flag =
+            named(layer.add<eng::Image>("country/" + row["country"].get<std::string>() + ".png", 20, 17), slot, "flag");
         flag->setPosition(x0 + Columns::country, y);
         // Without metrics (no renderer) nothing can be looked up, so the flag stays.
         if (eng::metrics() && !flag->found()) flag->removeSelf();

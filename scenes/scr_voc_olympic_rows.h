@@ -20,8 +20,8 @@ struct Columns {
 struct TableGeometry {
     float panelX = 0, panelY = 0;  // the panel's centre
     static constexpr float panelW = 320, panelH = 260;
-    static constexpr float headerY = -110;       // the header's centre, from the panel's centre
-    static constexpr float firstRowY = -85;      // slot 1's centre, from the panel's centre
+    static constexpr float headerY = -110;   // the header's centre, from the panel's centre
+    static constexpr float firstRowY = -85;  // slot 1's centre, from the panel's centre
     static constexpr float rowPitch = 21.5f;
     float slotY(int slot) const { return panelY + firstRowY + float(slot - 1) * rowPitch; }
 };
@@ -41,7 +41,7 @@ std::optional<std::string> fieldText(const nlohmann::json& row, const char* key)
 
 // Draws row `number` of the list into `slot` (1 to 10) of the layer; `medal` adds the gold,
 // silver or bronze bar of slots 1 to 3. Items are named "row<slot>_<item>".
-void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& row, int number, int slot,
-             bool medal, const std::string& font);
+void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& row, int number, int slot, bool medal,
+             const std::string& font);
 
 }  // namespace quindle::board

@@ -186,7 +186,8 @@ private:
         const int n = size();
         int k = clampedImageNo(n);
         if (right) k = k == n ? 1 : k + 1;
-        else k = k == 1 ? n : k - 1;
+        else
+            k = k == 1 ? n : k - 1;
         myapp().image_no = k;
         CleanGroup(picture_layer);
         display_quindle();

@@ -15,8 +15,8 @@ struct SignSet {
     std::string listScene, cardScene;
     std::vector<std::string> items;  // in order; myapp().image_no is a 1-based place in it
     int columns = 0, rows = 0;
-    float tileSize = 0;              // the tile background, square
-    float pictureSize = 0;           // the sign picture on the tile, square
+    float tileSize = 0;                // the tile background, square
+    float pictureSize = 0;             // the sign picture on the tile, square
     float spacingX = 0, spacingY = 0;  // between tile centres
     std::string (*tileLabel)(const std::string& item) = nullptr;
     std::string (*caption)(const std::string& item) = nullptr;

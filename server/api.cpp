@@ -59,7 +59,8 @@ Field<int64_t> numberField(const ParsedQuery& q, std::string_view key, int64_t l
   const std::string* raw = find(q, key);
   if (!raw) return {0, std::string(key) + " missing"};
   auto n = parseBoundedInt(*raw, lo, hi);
-  if (!n) return {0, std::string(key) + " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)};
+  if (!n)
+    return {0, std::string(key) + " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)};
   return {*n, {}};
 }
 
@@ -89,7 +90,11 @@ Response ok(std::string body) {
 }  // namespace
 
 Api::Api(Ranking& ranking, const Countries& countries, RateLimiter& registrations, std::string basePath, bool verbose)
-    : ranking_(ranking), countries_(countries), registrations_(registrations), base_(std::move(basePath)), verbose_(verbose) {}
+    : ranking_(ranking),
+      countries_(countries),
+      registrations_(registrations),
+      base_(std::move(basePath)),
+      verbose_(verbose) {}
 
 Response Api::refuse(int status, std::string reason) {
   if (verbose_) logLine("refused %d: %s", status, reason.c_str());
@@ -117,7 +122,8 @@ Response Api::handle(const Request& request) {
   if (p.substr(0, base_.size()) != base_ || p.substr(base_.size(), 8) != "quindle/") return refuse(404, "no such path");
   std::string_view name = p.substr(base_.size() + 8);
 
-  bool known = name == "player_insert.php" || name == "player_rank.php" || name == "noofplayer.php" || name == "ranking_all.php";
+  bool known =
+      name == "player_insert.php" || name == "player_rank.php" || name == "noofplayer.php" || name == "ranking_all.php";
   if (!known) return refuse(404, "no such path");
   // A HEAD would write and then drop the answer: a registration whose id
   // nobody ever sees.
@@ -207,7 +213,8 @@ Response Api::updateScore(const ParsedQuery& q) {
   auto id = idField(q, "id");
   if (!id) return refuse(400, id.error);
 
-  if (!ranking_.updateScore(id.value, score.value, static_cast<int>(level.value))) return refuse(404, "no player has this id");
+  if (!ranking_.updateScore(id.value, score.value, static_cast<int>(level.value)))
+    return refuse(404, "no player has this id");
   logLine("score of %s: %lld (level %lld)", shortId(id.value).c_str(), static_cast<long long>(score.value),
           static_cast<long long>(level.value));
   return ok("");

@@ -18,8 +18,8 @@
 
 #include "countries.h"
 #include "query.h"
-#include "rate_limiter.h"
 #include "ranking.h"
+#include "rate_limiter.h"
 
 namespace quindle::server {
 

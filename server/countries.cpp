@@ -21,7 +21,8 @@ Countries Countries::load(const std::string& path) {
     auto common = entry.find("common_name");
     auto formal = entry.find("name");
     if (common != entry.end() && common->is_string()) c.names_[code->get<std::string>()] = common->get<std::string>();
-    else if (formal != entry.end() && formal->is_string()) c.names_[code->get<std::string>()] = formal->get<std::string>();
+    else if (formal != entry.end() && formal->is_string())
+      c.names_[code->get<std::string>()] = formal->get<std::string>();
   }
   if (c.names_.empty()) throw std::runtime_error(path + " names no country");
   return c;

@@ -146,17 +146,11 @@ void HttpServer::start() {
   // Each worker thread gets its share of the connection limit.
   unsigned connections = std::max(settings_.maxConnections, settings_.threads);
   daemon_ = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &onRequest, &api_,
-      MHD_OPTION_EXTERNAL_LOGGER, &onMhdLog, &gate_,
-      MHD_OPTION_LISTEN_SOCKET, fd,
-      MHD_OPTION_THREAD_POOL_SIZE, settings_.threads,
-      MHD_OPTION_CONNECTION_LIMIT, connections,
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, settings_.maxConnectionsPerIp,
-      MHD_OPTION_CONNECTION_TIMEOUT, settings_.connectionTimeout,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, settings_.connectionMemory,
-      MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr,
-      MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr,
-      MHD_OPTION_END);
+      flags, 0, nullptr, nullptr, &onRequest, &api_, MHD_OPTION_EXTERNAL_LOGGER, &onMhdLog, &gate_,
+      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, settings_.threads, MHD_OPTION_CONNECTION_LIMIT,
+      connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, settings_.maxConnectionsPerIp, MHD_OPTION_CONNECTION_TIMEOUT,
+      settings_.connectionTimeout, MHD_OPTION_CONNECTION_MEMORY_LIMIT, settings_.connectionMemory,
+      MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_END);
   if (!daemon_) {
     close(fd);
     throw std::runtime_error("the HTTP server did not start");

@@ -26,8 +26,10 @@ std::optional<PlayerId> PlayerId::parse(std::string_view text) {
     char c = text[i];
     int v;
     if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else return std::nullopt;
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else
+      return std::nullopt;
     id.bytes[i / 2] = static_cast<uint8_t>(i % 2 == 0 ? v << 4 : id.bytes[i / 2] | v);
   }
   return id;
@@ -47,8 +49,6 @@ PlayerId PlayerId::generate() {
   return id;
 }
 
-std::string shortId(std::string_view id) {
-  return std::string(id.substr(0, 6)) + "…";
-}
+std::string shortId(std::string_view id) { return std::string(id.substr(0, 6)) + "…"; }
 
 }  // namespace quindle::server

@@ -14,8 +14,7 @@ int64_t unixNow() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Ranking::Ranking(Store& store, const Countries& countries, int top)
-    : store_(store), countries_(countries), top_(top) {}
+Ranking::Ranking(Store& store, const Countries& countries, int top) : store_(store), countries_(countries), top_(top) {}
 
 size_t Ranking::load() {
   std::lock_guard w(writeMu_);
@@ -33,7 +32,8 @@ size_t Ranking::load() {
     players_.emplace(*id, key);
     index_.insert(key);
   });
-  if (skipped) std::fprintf(stderr, "quindle-server: %zu stored players have ids of another form and cannot be ranked\n", skipped);
+  if (skipped)
+    std::fprintf(stderr, "quindle-server: %zu stored players have ids of another form and cannot be ranked\n", skipped);
   nextSeq_ = store_.maxSeq() + 1;
   invalidateList();
   return players_.size();

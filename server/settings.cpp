@@ -78,19 +78,29 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
   using Setter = std::function<bool(const std::string&, Settings&)>;
   const std::map<std::string, Setter> options = {
       {"--listen", parseListen},
-      {"--db", [](const std::string& v, Settings& s) { s.dbPath = v; return !v.empty(); }},
+      {"--db",
+       [](const std::string& v, Settings& s) {
+         s.dbPath = v;
+         return !v.empty();
+       }},
       {"--top", number(&Settings::top, 1, 10000)},
       {"--base-path",
        [](const std::string& v, Settings& s) {
          s.basePath = v;
          return !v.empty() && v.front() == '/' && v.back() == '/';
        }},
-      {"--iso-codes", [](const std::string& v, Settings& s) { s.isoCodesPath = v; return !v.empty(); }},
+      {"--iso-codes",
+       [](const std::string& v, Settings& s) {
+         s.isoCodesPath = v;
+         return !v.empty();
+       }},
       {"--sync",
        [](const std::string& v, Settings& s) {
          if (v == "full") s.sync = SyncMode::Full;
-         else if (v == "normal") s.sync = SyncMode::Normal;
-         else return false;
+         else if (v == "normal")
+           s.sync = SyncMode::Normal;
+         else
+           return false;
          return true;
        }},
       {"--threads", number(&Settings::threads, 1, 256)},

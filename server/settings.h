@@ -25,11 +25,11 @@ struct Settings {
   unsigned threads = 4;
   unsigned maxConnections = 512;
   unsigned maxConnectionsPerIp = 32;
-  unsigned connectionTimeout = 10;         // seconds without traffic
-  size_t connectionMemory = 16 * 1024;     // bytes of request state per connection
-  double registerBurst = 5;                // registrations at once, per address
-  double registerPerMinute = 6;            // refill of that allowance
-  bool verbose = false;                    // also log refusals and HTTP-level errors
+  unsigned connectionTimeout = 10;      // seconds without traffic
+  size_t connectionMemory = 16 * 1024;  // bytes of request state per connection
+  double registerBurst = 5;             // registrations at once, per address
+  double registerPerMinute = 6;         // refill of that allowance
+  bool verbose = false;                 // also log refusals and HTTP-level errors
 
   Clock clock;  // for the rate limit; a steady clock when empty
 };

@@ -58,7 +58,8 @@ void bindText(sqlite3_stmt* s, int i, std::string_view v) {
 
 void bindOptText(sqlite3_stmt* s, int i, const std::optional<std::string>& v) {
   if (v) bindText(s, i, *v);
-  else sqlite3_bind_null(s, i);
+  else
+    sqlite3_bind_null(s, i);
 }
 
 std::optional<std::string> columnOptText(sqlite3_stmt* s, int i) {
@@ -70,7 +71,8 @@ std::optional<std::string> columnOptText(sqlite3_stmt* s, int i) {
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
@@ -87,11 +89,13 @@ SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
     exec("BEGIN");
     for (const char* sql : kSchema) exec(sql);
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT max(version) FROM schema_version", -1, &s, nullptr) != SQLITE_OK) fail("schema");
+    if (sqlite3_prepare_v2(db_, "SELECT max(version) FROM schema_version", -1, &s, nullptr) != SQLITE_OK)
+      fail("schema");
     int version = 0;
     if (sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);
-    if (version > kSchemaVersion) throw StoreError("database " + path + " has a newer schema (version " + std::to_string(version) + ")");
+    if (version > kSchemaVersion)
+      throw StoreError("database " + path + " has a newer schema (version " + std::to_string(version) + ")");
     if (version == 0) exec("INSERT INTO schema_version (version) VALUES (1)");
     exec("COMMIT");
   } catch (...) {
@@ -113,9 +117,7 @@ SqliteStore::~SqliteStore() {
   sqlite3_close(db_);
 }
 
-void SqliteStore::fail(const char* what) {
-  throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_));
-}
+void SqliteStore::fail(const char* what) { throw StoreError(std::string(what) + ": " + sqlite3_errmsg(db_)); }
 
 void SqliteStore::exec(const char* sql) {
   char* err = nullptr;
@@ -167,7 +169,8 @@ bool SqliteStore::updateProfile(std::string_view id, const Profile& profile, int
   bindOptText(*u, 2, profile.country);
   bindText(*u, 3, profile.gender);
   if (profile.age) sqlite3_bind_int(*u, 4, *profile.age);
-  else sqlite3_bind_null(*u, 4);
+  else
+    sqlite3_bind_null(*u, 4);
   sqlite3_bind_int64(*u, 5, now);
   bindText(*u, 6, id);
   // A lone statement commits on its own (autocommit), before step returns.
@@ -195,7 +198,8 @@ void SqliteStore::forEachKey(const std::function<void(const StoredKey&)>& visit)
   StoredKey key;
   int rc;
   while ((rc = sqlite3_step(*u)) == SQLITE_ROW) {
-    key.id.assign(reinterpret_cast<const char*>(sqlite3_column_text(*u, 0)), static_cast<size_t>(sqlite3_column_bytes(*u, 0)));
+    key.id.assign(reinterpret_cast<const char*>(sqlite3_column_text(*u, 0)),
+                  static_cast<size_t>(sqlite3_column_bytes(*u, 0)));
     key.score = sqlite3_column_int64(*u, 1);
     key.seq = sqlite3_column_int64(*u, 2);
     visit(key);

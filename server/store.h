@@ -30,7 +30,7 @@ struct NewPlayer {
 struct Profile {
   std::string name;
   std::optional<std::string> country;
-  std::string gender;  // "M" or "F"
+  std::string gender;      // "M" or "F"
   std::optional<int> age;  // none: the player hasn't given one
 };
 

@@ -37,10 +37,11 @@ double at(std::vector<double> v, double q) {
 }
 
 void print(const char* name, const Samples& s) {
-    std::printf("%-36s update median %7.1f us  p95 %7.1f  |  render median %8.1f us  p95 %8.1f  |  "
-                "up to %zu particles, %d draw calls\n",
-                name, at(s.update, 0.5), at(s.update, 0.95), at(s.render, 0.5), at(s.render, 0.95), s.maxParticles,
-                s.drawCalls);
+    std::printf(
+        "%-36s update median %7.1f us  p95 %7.1f  |  render median %8.1f us  p95 %8.1f  |  "
+        "up to %zu particles, %d draw calls\n",
+        name, at(s.update, 0.5), at(s.update, 0.95), at(s.render, 0.5), at(s.render, 0.95), s.maxParticles,
+        s.drawCalls);
 }
 
 class Run {

@@ -107,9 +107,9 @@ Figures measure(Populate populate, int frames) {
 }
 
 void print(const char* name, const Figures& f) {
-    std::printf("%-34s %7zu particles  update %8.0f particles/ms (best %8.0f)  draw %8.0f sprites/ms, %zu runs\n",
-                name, f.population, median(f.update), *std::max_element(f.update.begin(), f.update.end()),
-                median(f.draw), f.runs);
+    std::printf("%-34s %7zu particles  update %8.0f particles/ms (best %8.0f)  draw %8.0f sprites/ms, %zu runs\n", name,
+                f.population, median(f.update), *std::max_element(f.update.begin(), f.update.end()), median(f.draw),
+                f.runs);
 }
 
 }  // namespace

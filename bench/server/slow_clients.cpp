@@ -32,160 +32,167 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 
 // A TCP connection to the server from the loopback address `source`.
 int connectFrom(const std::string& source) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(gPort);
-  inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(gPort);
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool sendAll(int fd, const std::string& s) {
-  return send(fd, s.data(), s.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(s.size());
+    return send(fd, s.data(), s.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(s.size());
 }
 
 // True once the server has closed (or reset) the connection.
 bool closedByServer(int fd) {
-  char buf[512];
-  for (;;) {
-    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n == 0) return true;
-    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
-    // a response (an error page) before closing: keep reading
-  }
+    char buf[512];
+    for (;;) {
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) return true;
+        if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+        // a response (an error page) before closing: keep reading
+    }
 }
 
 // One complete request from 127.0.0.1; seconds until the whole answer was
 // read, or a negative number when it failed or took over 5 s.
 double normalRequest() {
-  auto t0 = Clock::now();
-  int fd = connectFrom("127.0.0.1");
-  if (fd < 0) return -1;
-  std::string req = "GET /quindle/noofplayer.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  if (!sendAll(fd, req)) {
-    close(fd);
-    return -1;
-  }
-  std::string answer;
-  char buf[1024];
-  for (;;) {
-    double left = 5.0 - secondsSince(t0);
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000)) <= 0) {
-      close(fd);
-      return -1;
+    auto t0 = Clock::now();
+    int fd = connectFrom("127.0.0.1");
+    if (fd < 0) return -1;
+    std::string req = "GET /quindle/noofplayer.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (!sendAll(fd, req)) {
+        close(fd);
+        return -1;
     }
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    answer.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return answer.rfind("HTTP/1.1 200", 0) == 0 ? secondsSince(t0) : -1;
+    std::string answer;
+    char buf[1024];
+    for (;;) {
+        double left = 5.0 - secondsSince(t0);
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000)) <= 0) {
+            close(fd);
+            return -1;
+        }
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answer.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return answer.rfind("HTTP/1.1 200", 0) == 0 ? secondsSince(t0) : -1;
 }
 
 struct Scenario {
-  const char* name;
-  bool manyAddresses;  // one source address per connection, or all from 127.0.0.2
-  bool silent;         // request line only, then nothing
+    const char* name;
+    bool manyAddresses;  // one source address per connection, or all from 127.0.0.2
+    bool silent;         // request line only, then nothing
 };
 
 void run(const Scenario& sc, int connections, double interval, double duration) {
-  std::vector<int> fds;
-  int refusedAtConnect = 0;
-  for (int i = 0; i < connections; ++i) {
-    std::string source = sc.manyAddresses ? "127.0.0." + std::to_string(2 + i % 250) : "127.0.0.2";
-    int fd = connectFrom(source);
-    if (fd < 0) {
-      ++refusedAtConnect;
-      continue;
+    std::vector<int> fds;
+    int refusedAtConnect = 0;
+    for (int i = 0; i < connections; ++i) {
+        std::string source = sc.manyAddresses ? "127.0.0." + std::to_string(2 + i % 250) : "127.0.0.2";
+        int fd = connectFrom(source);
+        if (fd < 0) {
+            ++refusedAtConnect;
+            continue;
+        }
+        sendAll(fd, "GET /quindle/noofplayer.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        fds.push_back(fd);
     }
-    sendAll(fd, "GET /quindle/noofplayer.php HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    fds.push_back(fd);
-  }
 
-  std::atomic<bool> stop{false};
-  std::vector<double> latencies;
-  int failures = 0;
-  std::thread normal([&] {
-    while (!stop) {
-      double s = normalRequest();
-      if (s < 0) ++failures;
-      else latencies.push_back(s);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
+    std::atomic<bool> stop{false};
+    std::vector<double> latencies;
+    int failures = 0;
+    std::thread normal([&] {
+        while (!stop) {
+            double s = normalRequest();
+            if (s < 0) ++failures;
+            else
+                latencies.push_back(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
 
-  auto start = Clock::now();
-  std::vector<double> closedAt(fds.size(), -1);
-  int line = 0;
-  double nextLine = interval;
-  while (secondsSince(start) < duration) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    bool sendNow = !sc.silent && secondsSince(start) >= nextLine;
-    if (sendNow) {
-      nextLine += interval;
-      ++line;
+    auto start = Clock::now();
+    std::vector<double> closedAt(fds.size(), -1);
+    int line = 0;
+    double nextLine = interval;
+    while (secondsSince(start) < duration) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bool sendNow = !sc.silent && secondsSince(start) >= nextLine;
+        if (sendNow) {
+            nextLine += interval;
+            ++line;
+        }
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (closedAt[i] >= 0) continue;
+            if (closedByServer(fds[i]) || (sendNow && !sendAll(fds[i], "X-Slow-" + std::to_string(line) + ": 1\r\n")))
+                closedAt[i] = secondsSince(start);
+        }
     }
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (closedAt[i] >= 0) continue;
-      if (closedByServer(fds[i]) || (sendNow && !sendAll(fds[i], "X-Slow-" + std::to_string(line) + ": 1\r\n")))
-        closedAt[i] = secondsSince(start);
-    }
-  }
-  stop = true;
-  normal.join();
-  for (int fd : fds) close(fd);
+    stop = true;
+    normal.join();
+    for (int fd : fds) close(fd);
 
-  int closedSoon = 0, closedLater = 0, open = 0;
-  double lastClose = 0;
-  for (double t : closedAt) {
-    if (t < 0) ++open;
-    else if (t < 1.0) ++closedSoon;
-    else {
-      ++closedLater;
-      lastClose = std::max(lastClose, t);
+    int closedSoon = 0, closedLater = 0, open = 0;
+    double lastClose = 0;
+    for (double t : closedAt) {
+        if (t < 0) ++open;
+        else if (t < 1.0)
+            ++closedSoon;
+        else {
+            ++closedLater;
+            lastClose = std::max(lastClose, t);
+        }
     }
-  }
-  std::sort(latencies.begin(), latencies.end());
-  double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2] * 1000;
-  double worst = latencies.empty() ? 0 : latencies.back() * 1000;
-  bool withinSecond = failures == 0 && !latencies.empty() && latencies.back() < 1.0;
-  std::printf("%s: %d connections (%d refused at connect), %d closed by the server within 1 s, %d closed later"
-              " (last at %.1f s), %d still open after %.0f s\n",
-              sc.name, connections, refusedAtConnect, closedSoon, closedLater, lastClose, open, duration);
-  std::printf("  meanwhile %zu normal requests answered, %d failed: p50 %.2f ms, slowest %.2f ms -> %s\n",
-              latencies.size(), failures, p50, worst, withinSecond ? "all within 1 s" : "NOT all within 1 s");
+    std::sort(latencies.begin(), latencies.end());
+    double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2] * 1000;
+    double worst = latencies.empty() ? 0 : latencies.back() * 1000;
+    bool withinSecond = failures == 0 && !latencies.empty() && latencies.back() < 1.0;
+    std::printf(
+        "%s: %d connections (%d refused at connect), %d closed by the server within 1 s, %d closed later"
+        " (last at %.1f s), %d still open after %.0f s\n",
+        sc.name, connections, refusedAtConnect, closedSoon, closedLater, lastClose, open, duration);
+    std::printf("  meanwhile %zu normal requests answered, %d failed: p50 %.2f ms, slowest %.2f ms -> %s\n",
+                latencies.size(), failures, p50, worst, withinSecond ? "all within 1 s" : "NOT all within 1 s");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int connections = 200;
-  double interval = 3, duration = 12;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--port")) gPort = static_cast<uint16_t>(std::stoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--connections")) connections = std::clamp(std::stoi(argv[i + 1]), 1, 1000);
-    else if (!std::strcmp(argv[i], "--interval")) interval = std::clamp(std::stod(argv[i + 1]), 0.1, 60.0);
-    else if (!std::strcmp(argv[i], "--duration")) duration = std::clamp(std::stod(argv[i + 1]), 1.0, 120.0);
-  }
-  if (gPort == 0) {
-    std::fprintf(stderr, "usage: bench_server_slow_clients --port P [--connections N] [--interval S] [--duration S]\n");
-    return 2;
-  }
-  std::printf("slow clients: one header line every %.0f s per connection, normal client on 127.0.0.1\n", interval);
-  run({"slow, all from 127.0.0.2", false, false}, connections, interval, duration);
-  run({"slow, each from its own 127.0.0.x", true, false}, connections, interval, duration);
-  // Longer than the server's default 10 s timeout, so its end shows.
-  run({"silent after the request line, each from its own 127.0.0.x", true, true}, connections, interval,
-      std::max(duration, 14.0));
-  return 0;
+    int connections = 200;
+    double interval = 3, duration = 12;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--port")) gPort = static_cast<uint16_t>(std::stoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--connections"))
+            connections = std::clamp(std::stoi(argv[i + 1]), 1, 1000);
+        else if (!std::strcmp(argv[i], "--interval"))
+            interval = std::clamp(std::stod(argv[i + 1]), 0.1, 60.0);
+        else if (!std::strcmp(argv[i], "--duration"))
+            duration = std::clamp(std::stod(argv[i + 1]), 1.0, 120.0);
+    }
+    if (gPort == 0) {
+        std::fprintf(stderr,
+                     "usage: bench_server_slow_clients --port P [--connections N] [--interval S] [--duration S]\n");
+        return 2;
+    }
+    std::printf("slow clients: one header line every %.0f s per connection, normal client on 127.0.0.1\n", interval);
+    run({"slow, all from 127.0.0.2", false, false}, connections, interval, duration);
+    run({"slow, each from its own 127.0.0.x", true, false}, connections, interval, duration);
+    // Longer than the server's default 10 s timeout, so its end shows.
+    run({"silent after the request line, each from its own 127.0.0.x", true, true}, connections, interval,
+        std::max(duration, 14.0));
+    return 0;
 }

@@ -13,7 +13,7 @@ class EventLog;
 enum class AdType { Banner, Interstitial };
 
 struct AdEvent {
-    std::string phase;  // "init", "loaded", "failed", "closed"
+    std::string phase;             // "init", "loaded", "failed", "closed"
     AdType type = AdType::Banner;  // not meaningful for "init"
 };
 

@@ -13,8 +13,8 @@ using SoundId = int;  // -1: no sound
 constexpr int kMusicChannel = 1;
 
 struct PlayOptions {
-    int channel = -1;   // -1: the first free channel (2 and up)
-    int loops = 0;      // repeats after the first play; -1 without end
+    int channel = -1;  // -1: the first free channel (2 and up)
+    int loops = 0;     // repeats after the first play; -1 without end
     int fadeInMs = 0;
 };
 

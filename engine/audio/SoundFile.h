@@ -13,9 +13,7 @@ struct Pcm {
     std::vector<int16_t> samples;
     int rate = 0;
     int channels = 0;
-    double seconds() const {
-        return rate > 0 && channels > 0 ? double(samples.size()) / channels / rate : 0.0;
-    }
+    double seconds() const { return rate > 0 && channels > 0 ? double(samples.size()) / channels / rate : 0.0; }
 };
 
 // `resourceDir`/`path`, refusing absolute paths and ".." so a resource name can't reach outside

@@ -26,7 +26,8 @@ bool replaceFile(const std::string& path, const uint8_t* bytes, size_t size, std
         ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ok = false;
-        else done += size_t(n);
+        else
+            done += size_t(n);
     }
     if (!ok) error = "can't write " + path + ": " + std::strerror(errno);
     // mkstemp makes the file private to its owner; a photo is as readable as any other file.

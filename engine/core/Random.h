@@ -9,9 +9,14 @@ namespace eng {
 class Random {
 public:
     explicit Random(uint32_t seed = 1) : gen_(seed) {}
-    void seed(uint32_t s) { if (!fixed_) gen_.seed(s); }
+    void seed(uint32_t s) {
+        if (!fixed_) gen_.seed(s);
+    }
     // Pins the generator to this seed for good; later seed() calls are ignored.
-    void fix(uint32_t s) { fixed_ = true; gen_.seed(s); }
+    void fix(uint32_t s) {
+        fixed_ = true;
+        gen_.seed(s);
+    }
     bool fixed() const { return fixed_; }
     // Uniform in [0, 1).
     double real() { return std::uniform_real_distribution<double>(0.0, 1.0)(gen_); }

@@ -16,12 +16,24 @@ void ContentArea::fit(int w, int h) {
 ContentArea chooseContentArea(const std::string& model, int screenW, int screenH) {
     ContentArea a;
     auto startsWith = [&](const char* p) { return model.rfind(p, 0) == 0; };
-    if (startsWith("iPad")) { a.width = 360; a.height = 480; }
-    else if (startsWith("iP") && screenH > 960) { a.width = 320; a.height = 568; }
-    else if (startsWith("iP")) { a.width = 320; a.height = 480; }
+    if (startsWith("iPad")) {
+        a.width = 360;
+        a.height = 480;
+    } else if (startsWith("iP") && screenH > 960) {
+        a.width = 320;
+        a.height = 568;
+    } else if (startsWith("iP")) {
+        a.width = 320;
+        a.height = 480;
+    }
     // Compared in integers so that a ratio of exactly 1.72 never lands above by rounding.
-    else if (int64_t(screenH) * 100 > int64_t(screenW) * 172) { a.width = 320; a.height = 570; }
-    else { a.width = 320; a.height = 512; }
+    else if (int64_t(screenH) * 100 > int64_t(screenW) * 172) {
+        a.width = 320;
+        a.height = 570;
+    } else {
+        a.width = 320;
+        a.height = 512;
+    }
     a.fit(screenW, screenH);
     return a;
 }

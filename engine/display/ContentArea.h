@@ -6,10 +6,10 @@
 namespace eng {
 
 struct ContentArea {
-    int width = 320, height = 512;  // content units
+    int width = 320, height = 512;      // content units
     int screenW = 640, screenH = 1024;  // device pixels
-    float scale = 2;                // device pixels per content unit
-    float offsetX = 0, offsetY = 0; // device pixels of the blank strip left / above
+    float scale = 2;                    // device pixels per content unit
+    float offsetX = 0, offsetY = 0;     // device pixels of the blank strip left / above
 
     // Re-fits the same area to a new screen size (window resize).
     void fit(int screenWidth, int screenHeight);

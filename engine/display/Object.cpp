@@ -72,7 +72,8 @@ void Object::removeSelf() {
 
 Affine Object::worldTransform() const {
     Affine m = Affine::of(x, y, rotation, xScale, yScale);
-    for (const Group* p = parent_; p; p = p->parent()) m = Affine::of(p->x, p->y, p->rotation, p->xScale, p->yScale) * m;
+    for (const Group* p = parent_; p; p = p->parent())
+        m = Affine::of(p->x, p->y, p->rotation, p->xScale, p->yScale) * m;
     return m;
 }
 

@@ -65,7 +65,10 @@ public:
 
     Group* parent() const { return parent_; }
     void setScale(float s) { xScale = yScale = s; }
-    void setPosition(float nx, float ny) { x = nx; y = ny; }
+    void setPosition(float nx, float ny) {
+        x = nx;
+        y = ny;
+    }
 
     void setTouchHandler(TouchHandler h) { touch_ = std::move(h); }
     const TouchHandler& touchHandler() const { return touch_; }

@@ -7,8 +7,7 @@ static Metrics* gMetrics = nullptr;
 void setMetrics(Metrics* m) { gMetrics = m; }
 Metrics* metrics() { return gMetrics; }
 
-Image::Image(std::string path, float w, float h, ImageSource source)
-    : path_(std::move(path)), source_(source) {
+Image::Image(std::string path, float w, float h, ImageSource source) : path_(std::move(path)), source_(source) {
     float ow = 0, oh = 0;
     if (gMetrics) found_ = gMetrics->imageSize(path_, source_, ow, oh);
     w_ = w > 0 ? w : ow;

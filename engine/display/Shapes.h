@@ -31,7 +31,10 @@ public:
     Kind kind() const override { return Kind::Image; }
     float width() const override { return w_; }
     float height() const override { return h_; }
-    void setSize(float w, float h) { w_ = w; h_ = h; }
+    void setSize(float w, float h) {
+        w_ = w;
+        h_ = h;
+    }
     const std::string& path() const { return path_; }
     ImageSource source() const { return source_; }
     bool found() const { return found_; }
@@ -72,7 +75,10 @@ public:
     Kind kind() const override { return Kind::Rect; }
     float width() const override { return w_; }
     float height() const override { return h_; }
-    void setSize(float w, float h) { w_ = w; h_ = h; }
+    void setSize(float w, float h) {
+        w_ = w;
+        h_ = h;
+    }
     Color fill;
     Color stroke{0, 0, 0, 0};
     float strokeWidth = 0;

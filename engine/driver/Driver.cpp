@@ -22,7 +22,8 @@ int Driver::run(std::istream& in, std::ostream& out) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         json answer;
         json cmd = json::parse(line, nullptr, false);
-        if (cmd.is_discarded() || !cmd.is_object()) answer = {{"ok", false}, {"error", "The command is not a JSON object."}};
+        if (cmd.is_discarded() || !cmd.is_object())
+            answer = {{"ok", false}, {"error", "The command is not a JSON object."}};
         else {
             try {
                 answer = handle(cmd);
@@ -111,12 +112,8 @@ struct Walker {
                     j = {{"kind", "image"}, {"image", img.path()}};
                     break;
                 }
-                case Kind::Text:
-                    j = {{"kind", "text"}, {"text", static_cast<const Text&>(o).text()}};
-                    break;
-                case Kind::Rect:
-                    j = {{"kind", "rect"}};
-                    break;
+                case Kind::Text: j = {{"kind", "text"}, {"text", static_cast<const Text&>(o).text()}}; break;
+                case Kind::Rect: j = {{"kind", "rect"}}; break;
                 case Kind::Particles: {
                     particles(static_cast<const ParticleLayer&>(o));
                     return;
@@ -145,8 +142,15 @@ struct Walker {
                     float rad = s.rotation * float(M_PI) / 180.0f;
                     float off = (0.5f - s.anchorY) * s.height;
                     m.apply(s.x - std::sin(rad) * off, s.y + std::cos(rad) * off, cx, cy);
-                    w.out.push_back({{"kind", "particle"}, {"image", image}, {"x", cx}, {"y", cy}, {"w", s.width},
-                                     {"h", s.height}, {"rotation", s.rotation}, {"alpha", s.alpha * a}, {"layer", layer}});
+                    w.out.push_back({{"kind", "particle"},
+                                     {"image", image},
+                                     {"x", cx},
+                                     {"y", cy},
+                                     {"w", s.width},
+                                     {"h", s.height},
+                                     {"rotation", s.rotation},
+                                     {"alpha", s.alpha * a},
+                                     {"layer", layer}});
                 }
             }
         } sink(*this, pl);
@@ -164,7 +168,8 @@ json Driver::tree() const {
 }
 
 bool Driver::select(const json& cmd, json& found, std::string& error) const {
-    if (cmd.contains("x") && cmd.contains("y") && !cmd.contains("name") && !cmd.contains("image") && !cmd.contains("text")) {
+    if (cmd.contains("x") && cmd.contains("y") && !cmd.contains("name") && !cmd.contains("image") &&
+        !cmd.contains("text")) {
         found = {{"x", cmd["x"]}, {"y", cmd["y"]}};
         return true;
     }
@@ -210,9 +215,12 @@ json Driver::handle(const json& cmd) {
         std::string phase = cmd.value("phase", "");
         TouchPhase p;
         if (phase == "began") p = TouchPhase::Began;
-        else if (phase == "moved") p = TouchPhase::Moved;
-        else if (phase == "ended") p = TouchPhase::Ended;
-        else return fail("phase must be began, moved or ended.");
+        else if (phase == "moved")
+            p = TouchPhase::Moved;
+        else if (phase == "ended")
+            p = TouchPhase::Ended;
+        else
+            return fail("phase must be began, moved or ended.");
         if (!cmd.contains("x") || !cmd.contains("y")) return fail("touch needs x and y.");
         engine_.stage().touch(p, float(num("x", 0)), float(num("y", 0)));
         return {{"ok", true}};
@@ -239,7 +247,8 @@ json Driver::handle(const json& cmd) {
         if (key != "backspace" && key != "enter") return fail("key must be backspace or enter.");
         for (int i = 0; i < repeat; ++i) {
             if (key == "backspace") engine_.gui().backspace();
-            else engine_.gui().enter();
+            else
+                engine_.gui().enter();
         }
         engine_.safePoint();
         return {{"ok", true}};
@@ -265,7 +274,8 @@ json Driver::handle(const json& cmd) {
     }
     if (op == "state") {
         json s = appState_ ? appState_() : json::object();
-        json answer = {{"ok", true}, {"globals", s.value("globals", json::object())}, {"myapp", s.value("myapp", json::object())}};
+        json answer = {
+            {"ok", true}, {"globals", s.value("globals", json::object())}, {"myapp", s.value("myapp", json::object())}};
         Scene* sc = engine_.director().current();
         answer["scene_state"] = sc ? sc->state() : json::object();
         return answer;
@@ -278,7 +288,8 @@ json Driver::handle(const json& cmd) {
     if (op == "screenshot") {
         std::string path = cmd.value("path", "");
         if (path.empty()) return fail("screenshot needs path.");
-        if (!renderer_.screenshot(engine_.stage().root(), engine_.area(), path)) return fail("The screenshot could not be written to " + path + ".");
+        if (!renderer_.screenshot(engine_.stage().root(), engine_.area(), path))
+            return fail("The screenshot could not be written to " + path + ".");
         return {{"ok", true}};
     }
     if (op == "quit") {

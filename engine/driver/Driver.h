@@ -16,8 +16,7 @@ class VirtualClock;
 class Driver {
 public:
     // `appState` gives the members "globals" and "myapp" of the `state` answer.
-    Driver(Engine& engine, VirtualClock& clock, Renderer& renderer, int fps,
-           std::function<nlohmann::json()> appState);
+    Driver(Engine& engine, VirtualClock& clock, Renderer& renderer, int fps, std::function<nlohmann::json()> appState);
     // Reads commands until "quit" or the end of input. Returns the process exit code.
     int run(std::istream& in, std::ostream& out);
     nlohmann::json handle(const nlohmann::json& command);

@@ -12,10 +12,10 @@ namespace eng {
 class EventLog;
 
 struct HttpResult {
-    bool ok = false;      // false: a network-level failure (no answer, time-out, body too large)
-    long status = 0;      // HTTP status when ok
+    bool ok = false;  // false: a network-level failure (no answer, time-out, body too large)
+    long status = 0;  // HTTP status when ok
     std::string body;
-    std::string error;    // what failed, for the console
+    std::string error;  // what failed, for the console
 };
 
 using HttpCallback = std::function<void(const HttpResult&)>;

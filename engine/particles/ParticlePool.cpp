@@ -17,7 +17,8 @@ inline float atan2Deg(float y, float x) {
     const float ax = std::fabs(x), ay = std::fabs(y);
     const float z = ax > ay ? ay / ax : ax / ay;
     const float s = z * z;
-    float r = z * (0.99997726f + s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
+    float r = z * (0.99997726f +
+                   s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
     if (ay > ax) r = 1.57079637f - r;
     if (x < 0) r = 3.14159274f - r;
     if (y < 0) r = -r;
@@ -117,8 +118,8 @@ void ParticlePool::draw(SpriteSink& sink, const std::vector<DrawParams>& types,
     for (size_t i = 0; i < n; ++i) {
         const DrawParams& d = types[type_[i]];
         const float k = std::max(size_[i] * scale_[i], 0.0f);
-        scratch_[i] = Sprite{x_[i], y_[i], k * d.width, k * d.height, d.anchorY, rot_[i],
-                             std::clamp(alpha_[i], 0.0f, 1.0f)};
+        scratch_[i] =
+            Sprite{x_[i], y_[i], k * d.width, k * d.height, d.anchorY, rot_[i], std::clamp(alpha_[i], 0.0f, 1.0f)};
     }
     size_t begin = 0;
     while (begin < n) {

@@ -47,8 +47,7 @@ public:
     // One step of dtMs for every particle; the dead are removed, the rest keep their order.
     void step(float dtMs, const std::vector<StepParams>& types, const Bounds& bounds);
     // Hands the particles to `sink` in runs of one picture and one blend mode.
-    void draw(SpriteSink& sink, const std::vector<DrawParams>& types,
-              const std::vector<std::string>& images) const;
+    void draw(SpriteSink& sink, const std::vector<DrawParams>& types, const std::vector<std::string>& images) const;
 
 private:
     std::vector<float> x_, y_, vx_, vy_, age_, size_, alpha_, rot_, scale_;

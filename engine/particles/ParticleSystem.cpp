@@ -40,9 +40,9 @@ public:
     bool running = false;
     bool soundDue = false;
     SoundId sound = -1;
-    int target = -1;    // index of the emitter followed, -1: none
-    double time = 0;    // ms since the cycle's start
-    double cycle = 0;   // when the last window closes
+    int target = -1;   // index of the emitter followed, -1: none
+    double time = 0;   // ms since the cycle's start
+    double cycle = 0;  // when the last window closes
     std::vector<Attachment> attached;
 };
 
@@ -201,10 +201,13 @@ void ParticleSystem::createType(const std::string& name, const ParticleType& typ
     info.settings = type;
     ParticleType& p = info.settings;
     // Settings from a hostile or broken description: keep the arithmetic finite.
-    for (float* v : {&p.width, &p.height, &p.startSpeed, &p.speedVariation, &p.speedChange,
-                     &p.directionVariation, &p.weight, &p.radius, &p.alphaStart, &p.alphaVariation,
-                     &p.fadeIn, &p.fadeOutDelay, &p.fadeOut, &p.scaleStart, &p.scaleVariation, &p.scaleIn,
-                     &p.scaleOutDelay, &p.scaleOut, &p.rotationChange, &p.lifeTime}) {
+    for (float* v : {&p.width,          &p.height,        &p.startSpeed,
+                     &p.speedVariation, &p.speedChange,   &p.directionVariation,
+                     &p.weight,         &p.radius,        &p.alphaStart,
+                     &p.alphaVariation, &p.fadeIn,        &p.fadeOutDelay,
+                     &p.fadeOut,        &p.scaleStart,    &p.scaleVariation,
+                     &p.scaleIn,        &p.scaleOutDelay, &p.scaleOut,
+                     &p.rotationChange, &p.lifeTime}) {
         *v = finiteOr(*v, 0);
     }
     // Pictures are placed by the anchor inside them; one far outside (16) means "stand on the
@@ -245,11 +248,12 @@ void ParticleSystem::createEmitter(const std::string& name, float x, float y, fl
     auto [it, added] = m.emitterIndex.try_emplace(name, m.emitters.size());
     // Reusing the slot keeps the followers of a replaced emitter following its successor.
     if (added) m.emitters.push_back(fresh);
-    else m.emitters[it->second] = fresh;
+    else
+        m.emitters[it->second] = fresh;
 }
 
-void ParticleSystem::attach(const std::string& emitter, const std::string& type, float ratePerSecond,
-                            float durationMs, float delayMs) {
+void ParticleSystem::attach(const std::string& emitter, const std::string& type, float ratePerSecond, float durationMs,
+                            float delayMs) {
     Impl& m = *impl_;
     Emitter* e = m.emitter(emitter, "attach");
     if (!e) return;

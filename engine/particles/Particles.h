@@ -25,28 +25,28 @@ struct ParticleType {
     std::vector<std::string> images;  // resource paths; one picked uniformly at each birth
     float width = 0, height = 0;      // picture size at scale 1, content units
     float startSpeed = 0, speedVariation = 0, speedChange = 0;
-    float directionVariation = 0;     // degrees, spread evenly to both sides
-    float weight = 0;                 // x 980 units/s^2, positive pulls down
+    float directionVariation = 0;  // degrees, spread evenly to both sides
+    float weight = 0;              // x 980 units/s^2, positive pulls down
     enum class Shape { Point, Disc } shape = Shape::Point;
-    float radius = 0;                 // disc radius (x emitter scale)
+    float radius = 0;                          // disc radius (x emitter scale)
     float alphaStart = 1, alphaVariation = 0;  // opacity at birth: start + uniform 0..variation
     float fadeIn = 0, fadeOutDelay = 0, fadeOut = 0;
     float scaleStart = 1, scaleVariation = 0, scaleIn = 0, scaleOutDelay = 0, scaleOut = 0;
-    int rotationVariation = 0;        // turn at birth: whole degrees 1..this (0: no turn)
-    float rotationChange = 0;         // degrees per second
+    int rotationVariation = 0;  // turn at birth: whole degrees 1..this (0: no turn)
+    float rotationChange = 0;   // degrees per second
     bool autoOrientation = false;
-    float lifeTime = 1000;            // ms
+    float lifeTime = 1000;  // ms
     bool killOutsideScreen = true;
     Blend blend = Blend::Normal;
-    float anchorY = 0.5f;             // fraction of the picture's height from its top edge;
-                                      // clamped into [0, 1], so 16 puts the lower edge on the point
+    float anchorY = 0.5f;  // fraction of the picture's height from its top edge;
+                           // clamped into [0, 1], so 16 puts the lower edge on the point
 };
 
 struct Sprite {
-    float x, y;          // the particle's position (the anchor point)
-    float width, height; // drawn size
-    float anchorY;       // as in ParticleType, already clamped into [0, 1]
-    float rotation;      // degrees, clockwise
+    float x, y;           // the particle's position (the anchor point)
+    float width, height;  // drawn size
+    float anchorY;        // as in ParticleType, already clamped into [0, 1]
+    float rotation;       // degrees, clockwise
     float alpha;
 };
 
@@ -72,8 +72,8 @@ public:
     // Each start opens a window from start + delay to start + delay + duration; a step owes
     // rate x (the part of the step inside the window) particles, born whole, the fraction carried
     // on. When every window has closed, a looping emitter begins a new cycle, any other one stops.
-    void attach(const std::string& emitter, const std::string& type, float ratePerSecond,
-                float durationMs, float delayMs);
+    void attach(const std::string& emitter, const std::string& type, float ratePerSecond, float durationMs,
+                float delayMs);
     bool hasEmitter(const std::string& name) const;
     void setPosition(const std::string& emitter, float x, float y);
     void setRotation(const std::string& emitter, float degrees);

@@ -15,8 +15,8 @@ namespace eng {
 class Group;
 
 struct FontSet {
-    std::string defaultFile;             // used for any name not in `named`
-    std::string fallbackFile;            // glyphs the chosen font lacks (CJK)
+    std::string defaultFile;   // used for any name not in `named`
+    std::string fallbackFile;  // glyphs the chosen font lacks (CJK)
     // Tried in order after fallbackFile, for what it lacks too (a player's name in any script).
     std::vector<std::string> moreFallbacks;
     std::map<std::string, std::string> named;

@@ -63,9 +63,7 @@ void Director::apply() {
     applying_ = false;
 }
 
-static void setShown(Scene* s, bool shown) {
-    s->view().visible = shown;
-}
+static void setShown(Scene* s, bool shown) { s->view().visible = shown; }
 
 void Director::startGoto(const Request& r) {
     if (transition_.active) finishTransition();

@@ -6,9 +6,9 @@
 namespace eng {
 
 struct SystemInfo {
-    std::string platform = "desktop";  // "android", "ios" or "desktop"
-    std::string model;                 // the device's model name
-    int screenW = 640, screenH = 1024; // device pixels
+    std::string platform = "desktop";   // "android", "ios" or "desktop"
+    std::string model;                  // the device's model name
+    int screenW = 640, screenH = 1024;  // device pixels
     bool simulator = false;
     std::string language;        // the interface language, e.g. "zh-Hant-HK"
     std::string localeId;        // e.g. "zh_TW"

@@ -75,7 +75,8 @@ void Scheduler::update(double nowMs, double dtMs) {
     for (;;) {
         Task* next = nullptr;
         for (auto& t : tasks_)
-            if (!t->dead && t->type == Type::Timer && t->due <= nowMs + kEps && (!next || t->due < next->due)) next = t.get();
+            if (!t->dead && t->type == Type::Timer && t->due <= nowMs + kEps && (!next || t->due < next->due))
+                next = t.get();
         if (!next) break;
         double due = next->due;
         if (next->remaining == 1) next->dead = true;
@@ -96,7 +97,10 @@ void Scheduler::update(double nowMs, double dtMs) {
         Task* t = tasks_[i].get();
         if (t->dead) continue;
         if (t->type == Type::Tween) {
-            if (t->life.expired()) { t->dead = true; continue; }
+            if (t->life.expired()) {
+                t->dead = true;
+                continue;
+            }
             if (nowMs + kEps < t->start) continue;
             if (!t->begun) {
                 t->begun = true;
@@ -112,7 +116,11 @@ void Scheduler::update(double nowMs, double dtMs) {
             if (t->to.y) t->target->y = lerp(t->fromY, *t->to.y);
             if (k >= 1.0) {
                 t->dead = true;
-                if (t->fn) { auto fn = t->fn; fn(); if (afterEach) afterEach(); }
+                if (t->fn) {
+                    auto fn = t->fn;
+                    fn();
+                    if (afterEach) afterEach();
+                }
             }
         } else if (t->type == Type::Frame) {
             auto fn = t->frameFn;

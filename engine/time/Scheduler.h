@@ -27,7 +27,9 @@ public:
 
     // Fires every `periodMs`, the first time `periodMs` after now; `times` 0 means until cancelled.
     TaskId every(double nowMs, double periodMs, std::function<void()> fn, int times = 0);
-    TaskId after(double nowMs, double delayMs, std::function<void()> fn) { return every(nowMs, delayMs, std::move(fn), 1); }
+    TaskId after(double nowMs, double delayMs, std::function<void()> fn) {
+        return every(nowMs, delayMs, std::move(fn), 1);
+    }
     // Called on every frame with the milliseconds since the previous frame.
     TaskId onFrame(std::function<void(double dtMs)> fn);
     // Called `hz` times per second of clock time, counted from now, whatever the frame rate:
@@ -81,8 +83,14 @@ class Tasks {
 public:
     explicit Tasks(Scheduler& s) : s_(s) {}
     ~Tasks() { cancelAll(); }
-    TaskId hold(TaskId id) { ids_.push_back(id); return id; }
-    void cancel(TaskId& id) { if (id) s_.cancel(id); id = 0; }
+    TaskId hold(TaskId id) {
+        ids_.push_back(id);
+        return id;
+    }
+    void cancel(TaskId& id) {
+        if (id) s_.cancel(id);
+        id = 0;
+    }
     void cancelAll();
     Scheduler& scheduler() { return s_; }
 

@@ -23,8 +23,11 @@ static Rect* screenSheet(Engine& e, Group& parent, Color c) {
 }
 
 void Gui::alert(const AlertOptions& o) {
-    engine_.log().add("alerts", {{"kind", "box"}, {"title", o.title}, {"message", o.message},
-                                 {"buttons", nlohmann::json::array({o.button})}, {"t", engine_.now()}});
+    engine_.log().add("alerts", {{"kind", "box"},
+                                 {"title", o.title},
+                                 {"message", o.message},
+                                 {"buttons", nlohmann::json::array({o.button})},
+                                 {"t", engine_.now()}});
     if (alertOpen()) alertGroup_->removeSelf();
     const float W = float(engine_.area().width), H = float(engine_.area().height);
     const std::string font = o.font.empty() ? this->font : o.font;

@@ -17,7 +17,7 @@ struct AlertOptions {
     std::string title, message, button = "Okay";
     std::string titleIcon, buttonIcon;  // resource pictures, may be empty
     std::string font;
-    float widthFraction = 0.65f;        // of the content width
+    float widthFraction = 0.65f;  // of the content width
     float scale = 1;
 };
 

@@ -23,7 +23,10 @@ RadioSwitch::RadioSwitch(std::shared_ptr<RadioSet> set, std::string value, float
     ring_->setTouchHandler([this](const TouchEvent& e) {
         if (e.phase == TouchPhase::Ended) {
             setOn(true);
-            if (onPress_) { auto cb = onPress_; cb(*this); }
+            if (onPress_) {
+                auto cb = onPress_;
+                cb(*this);
+            }
         }
         return true;
     });

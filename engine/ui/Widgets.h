@@ -42,15 +42,15 @@ private:
 enum class Keyboard { Default, Number };
 
 struct TextFieldOptions {
-    std::string name;       // the record member it edits, e.g. "name"
+    std::string name;  // the record member it edits, e.g. "name"
     std::string text;
     float width = 150, height = 30;
     std::string font;
     float fontSize = 18;
     Keyboard keyboard = Keyboard::Default;
-    std::string allowed;    // characters accepted while typing; empty: any text
-    std::string prompt;     // shown under the edit box while editing
-    bool restoreWhenEmpty = true;  // an emptied text goes back to the one editing began with
+    std::string allowed;                               // characters accepted while typing; empty: any text
+    std::string prompt;                                // shown under the edit box while editing
+    bool restoreWhenEmpty = true;                      // an emptied text goes back to the one editing began with
     std::function<void(const std::string&)> onChange;  // every change, at once
     std::function<void(const std::string&)> onEnd;     // once editing has ended
 };

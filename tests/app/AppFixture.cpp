@@ -42,7 +42,8 @@ App::App(AppOptions o) : opt(std::move(o)) {
     renderer->setDensity(area.scale);
     eng::Services s = eng::headlessServices(sys.resourceDir, clock, log);
     if (opt.makeCamera) s.camera = opt.makeCamera();
-    else if (!opt.camera.empty()) s.camera = eng::makeFileCamera(opt.camera);
+    else if (!opt.camera.empty())
+        s.camera = eng::makeFileCamera(opt.camera);
     if (opt.fakeAds) s.ads = eng::makeDesktopAds(true, clock, log);
     engine = std::make_unique<eng::Engine>(clock, &clock, sys, area, std::move(s), log);
     engine->setRenderer(renderer.get());

@@ -20,12 +20,12 @@ struct AppOptions {
     std::string platform = "desktop", model = "Desktop", locale = "en_US", language;
     int screenW = 640, screenH = 1024;
     bool simulator = false;
-    std::string camera;  // a JPEG file; empty: no camera
+    std::string camera;                                        // a JPEG file; empty: no camera
     std::function<std::unique_ptr<eng::Camera>()> makeCamera;  // set: this camera instead
     bool fakeAds = false;
     std::string server = "http://127.0.0.1:9/";  // the discard port: nothing answers
     std::string documents;                       // empty: a fresh folder
-    bool holdFirstScene = false;  // leave the menu requested but unbuilt until engine->safePoint()
+    bool holdFirstScene = false;                 // leave the menu requested but unbuilt until engine->safePoint()
 };
 
 class App {

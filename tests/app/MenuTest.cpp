@@ -37,11 +37,16 @@ TEST(MenuLayout, BalancedOnEveryContentArea) {
     struct Case {
         const char* model;
         int w, h, W, H;
-    } cases[] = {{"iPhone", 640, 960, 320, 480},  {"Desktop", 640, 1024, 320, 512}, {"iPhone", 640, 1136, 320, 568},
-                 {"Android", 720, 1280, 320, 570}, {"iPad", 768, 1024, 360, 480}};
-    const std::map<std::string, float> size = {{"letters", 100}, {"numbers", 100}, {"practice", 90},
-                                               {"play", 110 * 1.1f * 1.04f},  // pulse and tilt at their widest
-                                               {"player", 70},   {"ranking", 80}, {"music_toggle", 56}};
+    } cases[] = {{"iPhone", 640, 960, 320, 480},
+                 {"Desktop", 640, 1024, 320, 512},
+                 {"iPhone", 640, 1136, 320, 568},
+                 {"Android", 720, 1280, 320, 570},
+                 {"iPad", 768, 1024, 360, 480}};
+    const std::map<std::string, float> size = {
+        {"letters", 100},    {"numbers", 100},
+        {"practice", 90},    {"play", 110 * 1.1f * 1.04f},  // pulse and tilt at their widest
+        {"player", 70},      {"ranking", 80},
+        {"music_toggle", 56}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
         qtest::AppOptions o;
@@ -63,7 +68,8 @@ TEST(MenuLayout, BalancedOnEveryContentArea) {
         for (const char* a : kControls)
             for (const char* b : kControls) {
                 if (std::string(a) >= b) continue;
-                float dx = std::fabs(float(at[a]["x"]) - float(at[b]["x"])), dy = std::fabs(float(at[a]["y"]) - float(at[b]["y"]));
+                float dx = std::fabs(float(at[a]["x"]) - float(at[b]["x"])),
+                      dy = std::fabs(float(at[a]["y"]) - float(at[b]["y"]));
                 float reach = (size.at(a) + size.at(b)) / 2;
                 EXPECT_TRUE(dx >= reach || dy >= reach) << a << " overlaps " << b;
             }
@@ -103,9 +109,9 @@ TEST(Menu, EachButtonLeadsToItsScreenAndOnlyThreeRemoveTheMenu) {
     struct Case {
         const char *button, *target;
         bool menuKept;
-    } cases[] = {{"letters", "scr_quindle_list", true},        {"numbers", "scr_quindle_list_numbers", true},
-                 {"practice", "scr_quindle_practice", true},     {"play", "scr_quindle_challenge", false},
-                 {"ranking", "scr_voc_olympic", false},          {"player", "scr_players", false}};
+    } cases[] = {{"letters", "scr_quindle_list", true},      {"numbers", "scr_quindle_list_numbers", true},
+                 {"practice", "scr_quindle_practice", true}, {"play", "scr_quindle_challenge", false},
+                 {"ranking", "scr_voc_olympic", false},      {"player", "scr_players", false}};
     qtest::App app;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -188,8 +194,11 @@ TEST(Menu, MusicFollowsTheToggleAndTheMenusComingsAndGoings) {
     qtest::App app;
     json ev = app.events();
     ASSERT_EQ(count(ev["sounds"], [](const json&) { return true; }), 1);
-    EXPECT_EQ(ev["sounds"][0], (json{{"file", "music/Happy_Crossroads_full_mix_mp3.mp3"}, {"channel", 1}, {"loops", -1},
-                                     {"fade_in_ms", 5000}, {"t", 0}}));
+    EXPECT_EQ(ev["sounds"][0], (json{{"file", "music/Happy_Crossroads_full_mix_mp3.mp3"},
+                                     {"channel", 1},
+                                     {"loops", -1},
+                                     {"fade_in_ms", 5000},
+                                     {"t", 0}}));
     auto channels = [&] {
         std::vector<std::string> out;
         json c = app.events()["channels"];
@@ -221,7 +230,8 @@ TEST(Menu, MusicFollowsTheToggleAndTheMenusComingsAndGoings) {
     app.events();
     app.goTo("scr_main");
     ev = app.events();
-    EXPECT_EQ(count(ev["sounds"], [](const json& s) { return s["file"] == "music/Happy_Crossroads_full_mix_mp3.mp3"; }), 1);
+    EXPECT_EQ(count(ev["sounds"], [](const json& s) { return s["file"] == "music/Happy_Crossroads_full_mix_mp3.mp3"; }),
+              1);
     EXPECT_EQ(app.state()["scene_state"]["music_on"], true);
     EXPECT_FALSE(app.find("image", "images/sound_on.png").is_null());
 }
@@ -238,12 +248,14 @@ TEST(Registration, AnIdIsStoredOnlyWhenTheServerGivesAPlainToken) {
         std::string body;
         bool accepted;
     } cases[] = {{200, "k3Yq9ZpA", true},  {200, "k3Yq 9ZpA", false}, {200, "", false},
-                 {200, "../../x", false},  {200, "abc\n", false},    {200, std::string(65, 'a'), false},
+                 {200, "../../x", false},  {200, "abc\n", false},     {200, std::string(65, 'a'), false},
                  {500, "Internal", false}, {429, "", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
         std::vector<std::string> queries;
-        qtest::HttpStub stub([&](const std::string&, const std::string&) { return qtest::StubAnswer{c.status, c.body}; });
+        qtest::HttpStub stub([&](const std::string&, const std::string&) {
+            return qtest::StubAnswer{c.status, c.body};
+        });
         qtest::AppOptions o;
         o.server = stub.base();
         o.locale = "zh_TW";
@@ -310,7 +322,8 @@ TEST(StoredFiles, ExistingFilesAreUsedAndNeverReplaced) {
                   "INSERT INTO playerinfo VALUES (1, 'Kim', 11, NULL, 'TRUE', 'Kim01', 'FALSE');");
     qtest::writeFile(docs + "/playerinfo.json", R"({"name":"File","gender":"M","extra":"x"})");
     qtest::writeFile(docs + "/levels.json", R"([{"highscore":700,"complete":true}])");
-    const std::string json1 = qtest::readFile(docs + "/playerinfo.json"), levels = qtest::readFile(docs + "/levels.json");
+    const std::string json1 = qtest::readFile(docs + "/playerinfo.json"),
+                      levels = qtest::readFile(docs + "/levels.json");
     {
         qtest::AppOptions o;
         o.documents = docs;
@@ -318,11 +331,14 @@ TEST(StoredFiles, ExistingFilesAreUsedAndNeverReplaced) {
         app.settle();
         json st = app.state();
         // Row 1 wins over the file; a NULL column removes the member.
-        EXPECT_EQ(st["myapp"]["playerinfo"], (json{{"name", "Kim"}, {"age", "11"}, {"connected", "TRUE"},
-                                                  {"player_id", "Kim01"}, {"extra", "x"}}));
+        EXPECT_EQ(
+            st["myapp"]["playerinfo"],
+            (json{{"name", "Kim"}, {"age", "11"}, {"connected", "TRUE"}, {"player_id", "Kim01"}, {"extra", "x"}}));
         EXPECT_EQ(st["myapp"]["gamelevel"], json::parse(levels));
         EXPECT_TRUE(app.events()["requests"].empty());  // registered already
-        EXPECT_EQ(qtest::queryDb(docs + "/voc.sqlite", "SELECT name FROM sqlite_master WHERE name = 'grade_table'").size(), 1u);
+        EXPECT_EQ(
+            qtest::queryDb(docs + "/voc.sqlite", "SELECT name FROM sqlite_master WHERE name = 'grade_table'").size(),
+            1u);
     }
     EXPECT_EQ(qtest::readFile(docs + "/playerinfo.json"), json1);
     EXPECT_EQ(qtest::readFile(docs + "/levels.json"), levels);
@@ -405,8 +421,8 @@ namespace {
 
 // The real binary, its options and its choice of backends, once end to end.
 TEST(Binary, StartsInTheLocalesLanguageAndOpensTheProfile) {
-    qtest::DriverProcess app({"--platform", "android", "--locale", "zh_TW", "--screen", "720x1280", "--server",
-                              "http://127.0.0.1:9/"});
+    qtest::DriverProcess app(
+        {"--platform", "android", "--locale", "zh_TW", "--screen", "720x1280", "--server", "http://127.0.0.1:9/"});
     EXPECT_EQ(app.scene(), "scr_main");
     json st = app.state();
     EXPECT_EQ(st["globals"]["lang"], "zh-Hant");

@@ -8,8 +8,8 @@
 #include "DriverProcess.h"
 #include "HttpStub.h"
 #include "camera/V4l2Camera.h"
-#include "ui/Gui.h"
 #include "net/ranking.h"
+#include "ui/Gui.h"
 
 namespace {
 
@@ -24,11 +24,14 @@ std::string playerDocs(const std::string& gender, const std::string& id = "P1") 
     qtest::execDb(docs + "/voc.sqlite",
                   "CREATE TABLE playerinfo (id INTEGER PRIMARY KEY, name TEXT, age TEXT, gender TEXT, connected TEXT,"
                   " player_id TEXT, withphoto TEXT);"
-                  "INSERT INTO playerinfo VALUES (1, 'Mia', '8', '" + gender + "', 'TRUE', '" + id + "', 'FALSE');");
+                  "INSERT INTO playerinfo VALUES (1, 'Mia', '8', '" +
+                      gender + "', 'TRUE', '" + id + "', 'FALSE');");
     return docs;
 }
 
-json row1(const std::string& docs) { return qtest::queryDb(docs + "/voc.sqlite", "SELECT * FROM playerinfo WHERE id = 1")[0]; }
+json row1(const std::string& docs) {
+    return qtest::queryDb(docs + "/voc.sqlite", "SELECT * FROM playerinfo WHERE id = 1")[0];
+}
 
 struct Profile {
     explicit Profile(qtest::AppOptions o) : app(std::move(o)) {
@@ -62,7 +65,7 @@ TEST(ProfileScreen, ShowsTheRecordAndTheGenderSwitches) {
             EXPECT_EQ(p.field("age")["text"], "8");
             EXPECT_EQ(p.sw("M")["on"], male);
             EXPECT_EQ(p.sw("F")["on"], !male);
-            EXPECT_EQ(p.record()["gender"], gender);  // shown, not changed
+            EXPECT_EQ(p.record()["gender"], gender);                      // shown, not changed
             EXPECT_FALSE(p.app.find("image", "images/1.jpg").is_null());  // no photo yet
             EXPECT_FALSE(p.app.find("text", "年齡").is_null());
             EXPECT_FALSE(p.app.find("text", "性別").is_null());
@@ -152,9 +155,11 @@ TEST(ProfileScreen, WithoutACameraTheButtonOnlyShowsTheAlert) {
         p.app.advance(50);
         json ev = p.app.events();
         ASSERT_EQ(ev["alerts"].size(), 1u);
-        EXPECT_EQ(ev["alerts"][0], (json{{"kind", "native"}, {"title", "Vellomi"},
+        EXPECT_EQ(ev["alerts"][0], (json{{"kind", "native"},
+                                         {"title", "Vellomi"},
                                          {"message", "This device does not have a camera."},
-                                         {"buttons", json::array({"OK"})}, {"t", ev["alerts"][0]["t"]}}));
+                                         {"buttons", json::array({"OK"})},
+                                         {"t", ev["alerts"][0]["t"]}}));
         EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
         EXPECT_FALSE(fs::exists(docs + "/P1.jpg"));
     }

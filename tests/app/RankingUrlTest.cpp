@@ -22,9 +22,15 @@ std::string percentDecode(const std::string& s) {
 }
 
 TEST(RankingUrls, Base64FollowsTheStandardVectors) {
-    const std::pair<const char*, const char*> v[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                     {"foo", "Zm9v"},  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-                                                     {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="}, {"年", "5bm0"}};
+    const std::pair<const char*, const char*> v[] = {{"", ""},
+                                                     {"f", "Zg=="},
+                                                     {"fo", "Zm8="},
+                                                     {"foo", "Zm9v"},
+                                                     {"foob", "Zm9vYg=="},
+                                                     {"fooba", "Zm9vYmE="},
+                                                     {"foobar", "Zm9vYmFy"},
+                                                     {"\xfb\xff", "+/8="},
+                                                     {"年", "5bm0"}};
     for (auto [in, out] : v) EXPECT_EQ(base64(in), out) << in;
 }
 
@@ -33,10 +39,12 @@ TEST(RankingUrls, EveryRequestIsFormedFromTheBaseAddress) {
     struct Case {
         std::string got, want;
     } cases[] = {
-        {registerUrl(b, "Player", "TW"), b + "quindle/player_insert.php?flag=1&playername=UGxheWVy&country=VFc%3D&withphoto=1"},
+        {registerUrl(b, "Player", "TW"),
+         b + "quindle/player_insert.php?flag=1&playername=UGxheWVy&country=VFc%3D&withphoto=1"},
         {profileUrl(b, "Ann", "US", "F", "abc12", "9"),
          b + "quindle/player_insert.php?flag=2&playername=QW5u&country=VVM%3D&gender=F&id=abc12&age=9"},
-        {totalScoreUrl(b, 1500, 3, "abc12"), b + "quindle/player_insert.php?flag=3&total_score=1500&level_reached=3&id=abc12"},
+        {totalScoreUrl(b, 1500, 3, "abc12"),
+         b + "quindle/player_insert.php?flag=3&total_score=1500&level_reached=3&id=abc12"},
         {rankUrl(b, "abc12"), b + "quindle/player_rank.php?&playerid=abc12"},
         {playersUrl(b), b + "quindle/noofplayer.php"},
         {rankingAllUrl(b), b + "quindle/ranking_all.php?"},
@@ -72,9 +80,18 @@ TEST(RankingUrls, NoValueCanBreakOutOfItsPair) {
 
 TEST(RankingUrls, APlayerIdIsAPlainTokenOfSaneLength) {
     const std::pair<std::string, bool> cases[] = {
-        {"a", true}, {"Zx09", true}, {std::string(64, 'k'), true}, {std::string(65, 'k'), false},
-        {"", false}, {"ab cd", false}, {"ab\n", false}, {"../x", false}, {"id.jpg", false},
-        {"ä1", false}, {"a-b", false}, {std::string("a\0b", 3), false},
+        {"a", true},
+        {"Zx09", true},
+        {std::string(64, 'k'), true},
+        {std::string(65, 'k'), false},
+        {"", false},
+        {"ab cd", false},
+        {"ab\n", false},
+        {"../x", false},
+        {"id.jpg", false},
+        {"ä1", false},
+        {"a-b", false},
+        {std::string("a\0b", 3), false},
     };
     for (auto& [s, ok] : cases) EXPECT_EQ(isPlainToken(s), ok) << s;
 }

@@ -62,8 +62,8 @@ TEST(StartRules, TabletRule) {
         bool tablet;
     } cases[] = {
         {"Android", 720, 1280, true},  // the height reaches 1024
-        {"Android", 480, 800, false},  {"Android", 1024, 600, true}, {"Android", 640, 1023, false},
-        {"iPad", 768, 1024, true},     {"iPhone", 640, 960, false},
+        {"Android", 480, 800, false}, {"Android", 1024, 600, true}, {"Android", 640, 1023, false},
+        {"iPad", 768, 1024, true},    {"iPhone", 640, 960, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(quindle::isTabletScreen(eng::chooseContentArea(c.model, c.w, c.h)), c.tablet) << c.w << "x" << c.h;
@@ -83,7 +83,8 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
     // start() has run; the menu it asked for is built at the next safe point.
     EXPECT_EQ(app.scene(), "");
     EXPECT_EQ(qtest::readFile(docs + "/voc.sqlite"), qtest::readFile(std::string(QUINDLE_ASSETS) + "/voc.sqlite"));
-    EXPECT_EQ(qtest::readFile(docs + "/ranking_data.json"), qtest::readFile(std::string(QUINDLE_ASSETS) + "/ranking_data.json"));
+    EXPECT_EQ(qtest::readFile(docs + "/ranking_data.json"),
+              qtest::readFile(std::string(QUINDLE_ASSETS) + "/ranking_data.json"));
     EXPECT_FALSE(std::filesystem::exists(docs + "/playerinfo.json"));  // the menu's own seeds
     EXPECT_FALSE(std::filesystem::exists(docs + "/levels.json"));
     EXPECT_EQ(globals().lang, "zh-Hant");

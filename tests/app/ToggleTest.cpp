@@ -47,8 +47,8 @@ protected:
 };
 
 TEST_F(ToggleTest, StartsOnUnlessToldFalse) {
-    const std::pair<json, bool> cases[] = {{json(), true},      {true, true},  {false, false}, {"false", false},
-                                           {"true", true},      {"off", true}, {0, true}};
+    const std::pair<json, bool> cases[] = {{json(), true}, {true, true},  {false, false}, {"false", false},
+                                           {"true", true}, {"off", true}, {0, true}};
     for (auto& [state, on] : cases) {
         ToggleOptions o = pictures();
         o.state = state;

@@ -159,8 +159,7 @@ namespace {
 
 TEST(PhotoPreview, AFrameBecomesASmallBottomUpBmp) {
     // 4 x 2 pixels: red, green, blue, white / black ...
-    std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
-                                0,   0, 0, 9, 9,   9, 7, 7, 7,   1,   2,   3};
+    std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 9, 9, 9, 7, 7, 7, 1, 2, 3};
     std::string bmp = quindle::previewBmp(rgb, 4, 2, 8);
     ASSERT_EQ(bmp.size(), 54u + 2 * 12);
     EXPECT_EQ(bmp.substr(0, 2), "BM");

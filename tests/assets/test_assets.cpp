@@ -277,12 +277,19 @@ TEST(AssetSeeds, JsonSeedsHaveTheShapeTheMenuReads) {
 
 TEST(AssetSeeds, DatabaseHoldsTheDefaultPlayer) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((kAssets / "voc.sqlite").string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((kAssets / "voc.sqlite").string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name, age, gender, connected, player_id, withphoto FROM playerinfo WHERE id = 1",
-                                 -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT name, age, gender, connected, player_id, withphoto FROM playerinfo WHERE id = 1",
+                           -1, &st, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    auto col = [&](int i) { auto t = sqlite3_column_text(st, i); return t ? std::string(reinterpret_cast<const char*>(t)) : "<null>"; };
+    auto col = [&](int i) {
+        auto t = sqlite3_column_text(st, i);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : "<null>";
+    };
     EXPECT_FALSE(col(0).empty());
     EXPECT_EQ(col(1), "");
     EXPECT_TRUE(col(2) == "M" || col(2) == "F");

@@ -21,8 +21,12 @@ void Documents::write(const std::string& name, const std::string& content) {
 json makeRows(int n) {
     json rows = json::array();
     for (int i = 1; i <= n; ++i)
-        rows.push_back({{"country", "US"}, {"country_name", "United States"}, {"playername", "P" + std::to_string(i)},
-                        {"gender", i % 2 ? "M" : "F"}, {"age", 20 + i % 50}, {"total_score", 10000 - i * 100}});
+        rows.push_back({{"country", "US"},
+                        {"country_name", "United States"},
+                        {"playername", "P" + std::to_string(i)},
+                        {"gender", i % 2 ? "M" : "F"},
+                        {"age", 20 + i % 50},
+                        {"total_score", 10000 - i * 100}});
     return rows;
 }
 
@@ -41,7 +45,7 @@ BoardApp::BoardApp(Replies replies, std::string documents) : replies_(std::move(
         return qtest::StubAnswer{404, "", 0};
     });
     driver_ = std::make_unique<qtest::DriverProcess>(std::vector<std::string>{"--server", stub_->base()},
-                                                         std::move(documents));
+                                                     std::move(documents));
     // The menu's start: its registration and whatever else it asks.
     driver_->advance(500);
     driver_->settle();

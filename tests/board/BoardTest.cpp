@@ -31,15 +31,35 @@ struct RowCase {
 const std::vector<RowCase> kRows = {
     {{{"playername", "Abcdefghijklmn"}}, {{"name", "Abcdefghij"}}},
     {{{"playername", "日本語のなまえですよね"}}, {{"name", "日本語のなまえですよ"}}},
-    {{{"playername", "ab\xF0\x9F\x98\x80" "cdefghijk"}}, {{"name", "ab\xF0\x9F\x98\x80" "cdefghi"}}},
-    {{{"country", "US"}, {"country_name", "United States"}, {"playername", "Ann"}, {"gender", "M"}, {"age", 30}, {"total_score", 1500}},
-     {{"flag", "country/US.png"}, {"country", "(United States)"}, {"name", "Ann"}, {"gender", "images/boy.png"}, {"age", "30"}, {"score", "1500"}}},
+    {{{"playername",
+       "ab\xF0\x9F\x98\x80"
+       "cdefghijk"}},
+     {{"name",
+       "ab\xF0\x9F\x98\x80"
+       "cdefghi"}}},
+    {{{"country", "US"},
+      {"country_name", "United States"},
+      {"playername", "Ann"},
+      {"gender", "M"},
+      {"age", 30},
+      {"total_score", 1500}},
+     {{"flag", "country/US.png"},
+      {"country", "(United States)"},
+      {"name", "Ann"},
+      {"gender", "images/boy.png"},
+      {"age", "30"},
+      {"score", "1500"}}},
     {{{"country", "TW"}, {"gender", "F"}}, {{"flag", "country/TW.png"}, {"gender", "images/girl.png"}}},
-    {{{"country", "U1"}, {"country_name", "Nowhere"}, {"gender", "X"}}, {{"country", "(Nowhere)"}, {"gender", "images/girl.png"}}},
+    {{{"country", "U1"}, {"country_name", "Nowhere"}, {"gender", "X"}},
+     {{"country", "(Nowhere)"}, {"gender", "images/girl.png"}}},
     {{{"country", "ZZ"}, {"country_name", "Zed"}}, {{"country", "(Zed)"}}},
     {{{"country", "../country/US"}, {"gender", nullptr}}, {}},
     {{{"playername", 42}, {"age", "12"}, {"total_score", 1500.0}}, {{"name", "42"}, {"age", "12"}, {"score", "1500"}}},
-    {{{"playername", {{"x", 1}}}, {"age", json::array({1})}, {"total_score", true}, {"country", 7}, {"country_name", "Seven"}},
+    {{{"playername", {{"x", 1}}},
+      {"age", json::array({1})},
+      {"total_score", true},
+      {"country", 7},
+      {"country_name", "Seven"}},
      {{"country", "(Seven)"}}},
     {7, {}},
 };
@@ -195,12 +215,18 @@ TEST(BoardFailures, NetworkErrorsKeepListAndLine) {
 // A rank body that is no short text: shown with its broken bytes replaced, and cut.
 TEST(BoardFailures, HostileRankBodyIsCut) {
     Replies r;
-    r.rank = "\xFF" "12" + std::string(100000, 'x');
+    r.rank =
+        "\xFF"
+        "12" +
+        std::string(100000, 'x');
     r.playersDelay = 300;
     BoardApp app(r);
     app.openBoard();
     const std::string rank = app.driver().state()["myapp"]["player_rank_position"];
-    EXPECT_EQ(rank.rfind("\xEF\xBF\xBD" "12xxx", 0), 0u);
+    EXPECT_EQ(rank.rfind("\xEF\xBF\xBD"
+                         "12xxx",
+                         0),
+              0u);
     EXPECT_LE(rank.size(), 256u);
     EXPECT_EQ(app.text("RankText"), kLine + rank);
 }
@@ -292,7 +318,8 @@ TEST(BoardUpload, TotalOfCompletedLevelsFirst) {
         paths.push_back(url.substr(app.stub().base().size()));
     }
     ASSERT_EQ(paths.size(), 4u);
-    EXPECT_EQ(paths[0].rfind("quindle/player_insert.php?flag=3&total_score=1200&level_reached=3&id=", 0), 0u) << paths[0];
+    EXPECT_EQ(paths[0].rfind("quindle/player_insert.php?flag=3&total_score=1200&level_reached=3&id=", 0), 0u)
+        << paths[0];
     EXPECT_EQ(paths[1], "quindle/ranking_all.php?");
     EXPECT_EQ(paths[2].rfind("quindle/player_rank.php?&playerid=", 0), 0u) << paths[2];
     EXPECT_EQ(paths[3], "quindle/noofplayer.php");

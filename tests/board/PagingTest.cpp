@@ -7,9 +7,9 @@ namespace boardtest {
 namespace {
 
 struct Step {
-    const char* action;   // "open", "up", "down", "tap", "same" (ends where it began), "list:N"
-    const char* page;     // the rows shown, "a-b" or ""
-    int first, last;      // the board's first_row and last_row
+    const char* action;  // "open", "up", "down", "tap", "same" (ends where it began), "list:N"
+    const char* page;    // the rows shown, "a-b" or ""
+    int first, last;     // the board's first_row and last_row
 };
 
 struct PagingCase {
@@ -41,11 +41,16 @@ TEST_P(Paging, SwipesFollowTheRules) {
         SCOPED_TRACE("after " + action);
         app.console();
         if (action == "open") app.openBoard();
-        else if (action == "up") app.swipe(-40);
-        else if (action == "down") app.swipe(40);
-        else if (action == "tap") app.tapPanel();
-        else if (action == "same") app.swipeBackToStart();
-        else if (action.rfind("list:", 0) == 0) app.revisitWithRows(std::stoi(action.substr(5)));
+        else if (action == "up")
+            app.swipe(-40);
+        else if (action == "down")
+            app.swipe(40);
+        else if (action == "tap")
+            app.tapPanel();
+        else if (action == "same")
+            app.swipeBackToStart();
+        else if (action.rfind("list:", 0) == 0)
+            app.revisitWithRows(std::stoi(action.substr(5)));
         std::vector<std::string> lines = app.console();
 
         EXPECT_EQ(app.page(), s.page);
@@ -69,20 +74,38 @@ TEST_P(Paging, SwipesFollowTheRules) {
 }
 
 const std::vector<PagingCase> kCases = {
-    {"TwentyFiveRows", 25,
-     {{"open", "1-10", 1, 10}, {"up", "11-20", 11, 20}, {"up", "21-25", 21, 25}, {"up", "21-25", 21, 25},
-      {"down", "11-20", 11, 20}, {"down", "1-10", 1, 10}, {"down", "1-10", 1, 10}}},
+    {"TwentyFiveRows",
+     25,
+     {{"open", "1-10", 1, 10},
+      {"up", "11-20", 11, 20},
+      {"up", "21-25", 21, 25},
+      {"up", "21-25", 21, 25},
+      {"down", "11-20", 11, 20},
+      {"down", "1-10", 1, 10},
+      {"down", "1-10", 1, 10}}},
     {"FiveRows", 5, {{"open", "1-5", 1, 10}, {"up", "1-5", 1, 10}, {"down", "1-5", 1, 10}}},
     {"Empty", 0, {{"open", "", 1, 10}, {"up", "", 1, 10}, {"down", "", 1, 10}}},
-    {"GrowsUnderTheLastPage", 25,
-     {{"open", "1-10", 1, 10}, {"up", "11-20", 11, 20}, {"up", "21-25", 21, 25}, {"list:27", "21-25", 21, 25},
-      {"up", "26-27", 26, 27}, {"down", "16-25", 16, 25}, {"down", "6-15", 6, 15}, {"down", "1-10", 1, 10}}},
-    {"ShrinksUnderTheSecondPage", 25,
+    {"GrowsUnderTheLastPage",
+     25,
+     {{"open", "1-10", 1, 10},
+      {"up", "11-20", 11, 20},
+      {"up", "21-25", 21, 25},
+      {"list:27", "21-25", 21, 25},
+      {"up", "26-27", 26, 27},
+      {"down", "16-25", 16, 25},
+      {"down", "6-15", 6, 15},
+      {"down", "1-10", 1, 10}}},
+    {"ShrinksUnderTheSecondPage",
+     25,
      {{"open", "1-10", 1, 10}, {"up", "11-20", 11, 20}, {"list:15", "11-15", 11, 20}, {"up", "11-15", 11, 20}}},
     // A tap pages nothing and leaves the home button working; the page carries over a visit; a
     // swipe that comes back to where it began pages down.
-    {"TapVisitAndReturningSwipe", 25,
-     {{"open", "1-10", 1, 10}, {"up", "11-20", 11, 20}, {"tap", "11-20", 11, 20}, {"list:25", "11-20", 11, 20},
+    {"TapVisitAndReturningSwipe",
+     25,
+     {{"open", "1-10", 1, 10},
+      {"up", "11-20", 11, 20},
+      {"tap", "11-20", 11, 20},
+      {"list:25", "11-20", 11, 20},
       {"same", "1-10", 1, 10}}},
 };
 

@@ -13,7 +13,9 @@ Box box(const json& o) {
     float x = o["x"], y = o["y"], w = o["w"], h = o["h"];
     return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
 }
-bool overlap(const Box& a, const Box& b) { return a.l < b.r - 0.01f && b.l < a.r - 0.01f && a.t < b.b - 0.01f && b.t < a.b - 0.01f; }
+bool overlap(const Box& a, const Box& b) {
+    return a.l < b.r - 0.01f && b.l < a.r - 0.01f && a.t < b.b - 0.01f && b.t < a.b - 0.01f;
+}
 
 constexpr float kBanner = 50;
 
@@ -63,7 +65,8 @@ void checkGrid(qtest::DriverProcess& app, const Area& a, const std::vector<std::
 
 void checkCard(qtest::DriverProcess& app, const Area& a) {
     json picture = btest::only(app, "card_picture"), caption = btest::only(app, "card_caption");
-    json home = btest::only(app, "home"), left = btest::only(app, "left_arrow"), right = btest::only(app, "right_arrow");
+    json home = btest::only(app, "home"), left = btest::only(app, "left_arrow"),
+         right = btest::only(app, "right_arrow");
     for (auto* o : {&picture, &caption, &home, &left, &right}) expectAboveBanner(*o, a);
     EXPECT_NEAR(picture["x"].get<float>(), a.w / 2.0f, 0.5f);
     EXPECT_NEAR(caption["x"].get<float>(), a.w / 2.0f, 0.5f);

@@ -81,7 +81,8 @@ TEST(Practice, AnAnswerIsCountedAndItsMarkShowsFor200msThenFadesFor200ms) {
         EXPECT_EQ(s["right_answer"], s["letter_list"][1]);
         EXPECT_NE(s["right_answer"], first);
         EXPECT_FLOAT_EQ(alphaOf(app, c.mark), 0.0f);
-        EXPECT_EQ(app.findAll({{"kind", "image"}, {"image", "images/right.png"}}).size(), 1u) << "one question at a time";
+        EXPECT_EQ(app.findAll({{"kind", "image"}, {"image", "images/right.png"}}).size(), 1u)
+            << "one question at a time";
     }
 }
 
@@ -162,7 +163,8 @@ TEST(Practice, LeavingDuringAMarkShowsNothingMoreAndANewVisitStartsAfresh) {
     EXPECT_EQ(sounds(app), std::vector<std::string>{"music/drop1.mp3"});
     // Gone as the slide begins, and nothing of the pending mark comes back afterwards.
     for (int i = 0; i < 5; ++i) {
-        for (const char* name : {"rightImage", "wrongImage", "answer1"}) EXPECT_FALSE(app.has({{"name", name}})) << name << " " << i;
+        for (const char* name : {"rightImage", "wrongImage", "answer1"})
+            EXPECT_FALSE(app.has({{"name", name}})) << name << " " << i;
         app.advance(100);
     }
     EXPECT_EQ(app.scene(), "scr_main");

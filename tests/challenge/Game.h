@@ -16,7 +16,8 @@ constexpr double kFrameMs = 1000.0 / 30;  // every game runs at --fps 30: one co
 
 class Game {
 public:
-    explicit Game(std::vector<std::string> args = {}, std::string documents = "") : app(withFps(std::move(args)), documents) {}
+    explicit Game(std::vector<std::string> args = {}, std::string documents = "")
+        : app(withFps(std::move(args)), documents) {}
 
     // From the menu into the challenge; the slide of 100 ms ends with the screen shown.
     void open() {

@@ -237,7 +237,8 @@ TEST(ChallengePlay, LeavingInEveryStateLeavesNothingBehind) {
         // The tap's drop, and the menu's music as it is built.
         std::vector<std::pair<std::string, double>> tap = g.sounds();
         EXPECT_EQ(std::count_if(tap.begin(), tap.end(), [](auto& s) { return s.first == kDrop; }), 1);
-        EXPECT_EQ(std::count_if(tap.begin(), tap.end(), [](auto& s) { return s.first == kTick || s.first == kBang; }), 0);
+        EXPECT_EQ(std::count_if(tap.begin(), tap.end(), [](auto& s) { return s.first == kTick || s.first == kBang; }),
+                  0);
         EXPECT_EQ(g.particles(), 0u);  // at once, not after the slide
         g.frames(3);
         EXPECT_EQ(g.app.scene(), "scr_main");

@@ -42,7 +42,8 @@ void play(Game& g, int right, int wrong) {
 
 struct Server {
     qtest::HttpStub stub{[](const std::string& path, const std::string& query) {
-        if (path == "/quindle/player_insert.php" && query.rfind("flag=1&", 0) == 0) return qtest::StubAnswer{200, "P4711"};
+        if (path == "/quindle/player_insert.php" && query.rfind("flag=1&", 0) == 0)
+            return qtest::StubAnswer{200, "P4711"};
         if (path == "/quindle/ranking_all.php") return qtest::StubAnswer{200, "[]"};
         return qtest::StubAnswer{200, "1"};
     }};
@@ -66,11 +67,22 @@ TEST(ChallengeResult, RecordsTheLevelSavesTheListAndSendsTheTotal) {
         const char* score;
     } cases[] = {
         {"first game", nullptr, 3, 0, record(300, true, 300), 300, 1, "High Score:300", "Score:300"},
-        {"lower than the best", json::array({{{"highscore", 300}, {"complete", true}, {"star", 2}, {"score_total", 300}, {"kept", "x"}}, record(0, false)}),
-         2, 0, {{"highscore", 300}, {"complete", true}, {"star", 0}, {"score_total", 200}, {"kept", "x"}}, 300, 1, "High Score:300", "Score:200"},
-        {"equal to the best", json::array({record(200, true, 100)}), 2, 0, record(200, true, 200), 200, 1, "High Score:200", "Score:200"},
-        {"negative", json::array({record(50, false)}), 1, 2, record(50, true, -100), 50, 1, "High Score:50", "Score:-100"},
-        {"later levels complete", json::array({record(0, false), record(200, true), record(300, true), record(0, false)}), 1, 0,
+        {"lower than the best",
+         json::array({{{"highscore", 300}, {"complete", true}, {"star", 2}, {"score_total", 300}, {"kept", "x"}},
+                      record(0, false)}),
+         2,
+         0,
+         {{"highscore", 300}, {"complete", true}, {"star", 0}, {"score_total", 200}, {"kept", "x"}},
+         300,
+         1,
+         "High Score:300",
+         "Score:200"},
+        {"equal to the best", json::array({record(200, true, 100)}), 2, 0, record(200, true, 200), 200, 1,
+         "High Score:200", "Score:200"},
+        {"negative", json::array({record(50, false)}), 1, 2, record(50, true, -100), 50, 1, "High Score:50",
+         "Score:-100"},
+        {"later levels complete",
+         json::array({record(0, false), record(200, true), record(300, true), record(0, false)}), 1, 0,
          record(100, true, 100), 600, 3, "High Score:300", "Score:100"},  // the level reached's best
     };
     for (const auto& c : cases) {
@@ -95,11 +107,13 @@ TEST(ChallengeResult, RecordsTheLevelSavesTheListAndSendsTheTotal) {
 
             g.app.settle();
             const std::string id = st["myapp"]["playerinfo"].value("player_id", "");
-            EXPECT_EQ(server.totalScoreRequests(),
-                      std::vector<std::string>{"/quindle/player_insert.php?flag=3&total_score=" + std::to_string(c.total) +
-                                               "&level_reached=" + std::to_string(c.reached) + "&id=" + id});
+            EXPECT_EQ(
+                server.totalScoreRequests(),
+                std::vector<std::string>{"/quindle/player_insert.php?flag=3&total_score=" + std::to_string(c.total) +
+                                         "&level_reached=" + std::to_string(c.reached) + "&id=" + id});
             json console = g.app.events()["console"];
-            EXPECT_NE(std::find(console.begin(), console.end(), " total score_total :" + std::to_string(c.total)), console.end());
+            EXPECT_NE(std::find(console.begin(), console.end(), " total score_total :" + std::to_string(c.total)),
+                      console.end());
             EXPECT_NE(std::find(console.begin(), console.end(), "saved!"), console.end());
         }
         std::filesystem::remove_all(docs);
@@ -108,7 +122,8 @@ TEST(ChallengeResult, RecordsTheLevelSavesTheListAndSendsTheTotal) {
 
 TEST(ChallengeResult, TheNextGameOfTheRunCountsForTheLevelReached) {
     Server server;
-    const std::string docs = documentsWith(json::array({record(0, false), record(0, false), record(300, true), record(0, false)}));
+    const std::string docs =
+        documentsWith(json::array({record(0, false), record(0, false), record(300, true), record(0, false)}));
     {
         Game g({"--server", server.stub.base()}, docs);
         g.open();

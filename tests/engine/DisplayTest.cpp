@@ -9,15 +9,14 @@
 namespace {
 
 TEST(ContentArea, TheFirstMatchingRowChoosesTheArea) {
-    struct Case { const char* model; int w, h, aw, ah; } cases[] = {
-        {"iPad Air", 1536, 2048, 360, 480},
-        {"iPhone", 640, 1136, 320, 568},
-        {"iPhone", 640, 960, 320, 480},
-        {"iPod touch", 320, 480, 320, 480},
-        {"Pixel", 1000, 1780, 320, 570},    // 1.78
-        {"Pixel", 1000, 1720, 320, 512},    // exactly 1.72 falls through
-        {"Pixel", 1000, 1600, 320, 512},
-        {"Desktop", 640, 1024, 320, 512},
+    struct Case {
+        const char* model;
+        int w, h, aw, ah;
+    } cases[] = {
+        {"iPad Air", 1536, 2048, 360, 480}, {"iPhone", 640, 1136, 320, 568},  {"iPhone", 640, 960, 320, 480},
+        {"iPod touch", 320, 480, 320, 480}, {"Pixel", 1000, 1780, 320, 570},  // 1.78
+        {"Pixel", 1000, 1720, 320, 512},                                      // exactly 1.72 falls through
+        {"Pixel", 1000, 1600, 320, 512},    {"Desktop", 640, 1024, 320, 512},
     };
     for (auto c : cases) {
         eng::ContentArea a = eng::chooseContentArea(c.model, c.w, c.h);
@@ -37,7 +36,10 @@ TEST(ContentArea, OneScaleFitsTheWholeAreaCentred) {
 }
 
 TEST(ContentArea, DensityPicksTheResolution) {
-    struct Case { float d; const char* s; } cases[] = {{1, ""}, {1.49f, ""}, {1.5f, "@2x"}, {2.99f, "@2x"}, {3, "@4x"}, {6, "@4x"}};
+    struct Case {
+        float d;
+        const char* s;
+    } cases[] = {{1, ""}, {1.49f, ""}, {1.5f, "@2x"}, {2.99f, "@2x"}, {3, "@4x"}, {6, "@4x"}};
     for (auto c : cases) EXPECT_STREQ(eng::densitySuffix(c.d), c.s) << c.d;
 }
 
@@ -196,8 +198,8 @@ TEST(Letterbox, TheStripsOutsideTheAreaStayBlank) {
     full->y = 256;
     Shot shot(*r, root, a, "strips.png");
     ASSERT_TRUE(shot);
-    EXPECT_EQ(shot.rgb(5, 200), 0u);      // left strip
-    EXPECT_EQ(shot.rgb(394, 200), 0u);    // right strip
+    EXPECT_EQ(shot.rgb(5, 200), 0u);    // left strip
+    EXPECT_EQ(shot.rgb(394, 200), 0u);  // right strip
     EXPECT_EQ(shot.rgb(200, 200), 0xffffffu);
 }
 

@@ -36,7 +36,8 @@ TEST(Driver, AnswersEveryCommandOfTheProtocol) {
     EXPECT_TRUE(st["scene_state"].is_object());
 
     json ev = app.events();
-    for (const char* k : {"sounds", "channels", "console", "requests", "alerts", "ads"}) EXPECT_TRUE(ev[k].is_array()) << k;
+    for (const char* k : {"sounds", "channels", "console", "requests", "alerts", "ads"})
+        EXPECT_TRUE(ev[k].is_array()) << k;
 
     EXPECT_EQ(app.ok({{"op", "settle"}, {"timeout_ms", 100}})["pending"].is_number(), true);
     app.ok({{"op", "touch"}, {"phase", "began"}, {"x", 5}, {"y", 5}});

@@ -18,7 +18,8 @@ TEST_F(TimeTest, RepeatingTimersFireAtTheirOwnDueTimes) {
 
     // A limited count, and a period that doesn't fall on a frame: the timer still sees its own time.
     at.clear();
-    engine->every(250, [&] { at.push_back(clock.nowMs()); }, 3);
+    engine->every(
+        250, [&] { at.push_back(clock.nowMs()); }, 3);
     advance(1000);
     EXPECT_EQ(at, (std::vector<double>{5750, 6000, 6250}));
 }

@@ -49,8 +49,11 @@ TEST_F(TouchTest, HitTestingHonoursScaleRotationAndAnchor) {
     r->anchorX = 0;                       // it extends from the group's origin
     bool hit = false;
     r->setTouchHandler([&](const eng::TouchEvent&) { return hit = true; });
-    struct Case { float x, y; bool expect; } cases[] = {
-        {160, 210, true}, {160, 275, true}, {160, 190, false}, {200, 220, false}, {165, 230, true}, {175, 230, false}};
+    struct Case {
+        float x, y;
+        bool expect;
+    } cases[] = {{160, 210, true},  {160, 275, true}, {160, 190, false},
+                 {200, 220, false}, {165, 230, true}, {175, 230, false}};
     for (auto c : cases) {
         hit = false;
         engine->stage().touch(TouchPhase::Began, c.x, c.y);
@@ -70,7 +73,10 @@ TEST_F(TouchTest, FocusSendsEveryLaterEventToTheHolder) {
         got.push_back("panel");
         return true;
     });
-    other->setTouchHandler([&](const eng::TouchEvent&) { got.push_back("other"); return true; });
+    other->setTouchHandler([&](const eng::TouchEvent&) {
+        got.push_back("other");
+        return true;
+    });
     engine->stage().touch(TouchPhase::Began, 100, 100);
     engine->stage().touch(TouchPhase::Moved, 300, 300);
     engine->stage().touch(TouchPhase::Ended, 300, 300);

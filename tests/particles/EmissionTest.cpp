@@ -29,18 +29,19 @@ TEST_P(WindowTest, BirthsFollowTheWindow) {
     EXPECT_EQ(ps.particleCount(), c.born);
 }
 
-INSTANTIATE_TEST_SUITE_P(Particles, WindowTest, ::testing::Values(
-    WindowCase{"TwentyPerSecondAt60FpsForOneSecond", 20, 99999, 0, 1000.0 / 60, 60, 20},
-    WindowCase{"FirstOfTwentyPerSecondAfterThreeFrames", 20, 99999, 0, 1000.0 / 60, 3, 1},
-    WindowCase{"NoneAfterTwoFrames", 20, 99999, 0, 1000.0 / 60, 2, 0},
-    WindowCase{"FractionCarriedOverNineSteps", 1, 99999, 0, 100, 9, 0},
-    WindowCase{"FractionCarriedOverTenSteps", 1, 99999, 0, 100, 10, 1},
-    WindowCase{"WindowClosesAfterItsDuration", 10, 500, 0, 1000.0 / 60, 120, 5},
-    WindowCase{"WindowEndingMidStepCountsOnlyItsPart", 10, 250, 0, 100, 5, 2},
-    WindowCase{"DelayHoldsBack", 10, 500, 300, 100, 3, 0},
-    WindowCase{"DelayedWindowThenRuns", 10, 500, 300, 100, 6, 3},
-    WindowCase{"DelayedWindowCloses", 10, 500, 300, 100, 20, 5},
-    WindowCase{"OneLongStepSpansTheWholeWindow", 10, 500, 300, 5000, 1, 5}),
+INSTANTIATE_TEST_SUITE_P(
+    Particles, WindowTest,
+    ::testing::Values(WindowCase{"TwentyPerSecondAt60FpsForOneSecond", 20, 99999, 0, 1000.0 / 60, 60, 20},
+                      WindowCase{"FirstOfTwentyPerSecondAfterThreeFrames", 20, 99999, 0, 1000.0 / 60, 3, 1},
+                      WindowCase{"NoneAfterTwoFrames", 20, 99999, 0, 1000.0 / 60, 2, 0},
+                      WindowCase{"FractionCarriedOverNineSteps", 1, 99999, 0, 100, 9, 0},
+                      WindowCase{"FractionCarriedOverTenSteps", 1, 99999, 0, 100, 10, 1},
+                      WindowCase{"WindowClosesAfterItsDuration", 10, 500, 0, 1000.0 / 60, 120, 5},
+                      WindowCase{"WindowEndingMidStepCountsOnlyItsPart", 10, 250, 0, 100, 5, 2},
+                      WindowCase{"DelayHoldsBack", 10, 500, 300, 100, 3, 0},
+                      WindowCase{"DelayedWindowThenRuns", 10, 500, 300, 100, 6, 3},
+                      WindowCase{"DelayedWindowCloses", 10, 500, 300, 100, 20, 5},
+                      WindowCase{"OneLongStepSpansTheWholeWindow", 10, 500, 300, 5000, 1, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParticlesTest, ExplosionGivesFiveFourAndTwoThenStops) {

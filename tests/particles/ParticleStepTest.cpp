@@ -28,12 +28,14 @@ TEST_F(ParticlesTest, StepFollowsTheOrderOfItsRules) {
     // Facing right at scale 2: born with velocity (200, 0), drawn twice as large.
     single(t, 90, 2);
 
-    struct Expect { float x, y, width, rotation, alpha; };
+    struct Expect {
+        float x, y, width, rotation, alpha;
+    };
     // By hand, 100 ms steps: x += vx/10, then vx *= 1.05; vy = vy * 1.05 + 9.8.
     const Expect expected[] = {
-        {0, 0, 20, 0, 0.5f},         // as born
-        {20, 0, 22, 9, 0.7f},        // scale and fade in: age 100 is not past 150
-        {41, 0.98f, 18, 18, 0.6f},   // age 200: scale out and fade out
+        {0, 0, 20, 0, 0.5f},        // as born
+        {20, 0, 22, 9, 0.7f},       // scale and fade in: age 100 is not past 150
+        {41, 0.98f, 18, 18, 0.6f},  // age 200: scale out and fade out
         {63.05f, 2.989f, 14, 27, 0.5f},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -73,26 +75,52 @@ TEST_P(PhaseTest, OpacityAndSizeChangeByPhase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Particles, PhaseTest, ::testing::Values(
-    PhaseCase{"InThenOutAfterTheDelay",
-              [](ParticleType& t) {
-                  t.alphaStart = 0; t.fadeIn = 1; t.fadeOutDelay = 200; t.fadeOut = -0.5f;
-                  t.scaleIn = 1; t.scaleOutDelay = 200; t.scaleOut = -2;
-              },
-              {0.1f, 0.2f, 0.15f, 0.1f}, {1.1f, 1.2f, 1.0f, 0.8f}},
-    PhaseCase{"OpacityNeverRisesAboveOne",
-              [](ParticleType& t) { t.alphaStart = 0.9f; t.fadeIn = 5; t.fadeOutDelay = 250; t.fadeOut = -1; },
-              {1, 1, 0.9f}, {1, 1, 1}},
-    PhaseCase{"NoFadeOutKeepsFadingIn",
-              [](ParticleType& t) { t.alphaStart = 0.2f; t.fadeIn = 1; t.fadeOutDelay = 100; },
-              {0.3f, 0.4f, 0.5f}, {1, 1, 1}},
-    PhaseCase{"NoScaleOutKeepsScalingIn",
-              [](ParticleType& t) { t.scaleIn = 1; t.scaleOutDelay = 100; },
-              {1, 1, 1}, {1.1f, 1.2f, 1.3f}},
-    PhaseCase{"OutFromBirthWithoutDelay",
-              [](ParticleType& t) { t.alphaStart = 0.75f; t.fadeIn = 3; t.fadeOut = -0.5f; },
-              {0.7f, 0.65f}, {1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Particles, PhaseTest,
+                         ::testing::Values(PhaseCase{"InThenOutAfterTheDelay",
+                                                     [](ParticleType& t) {
+                                                         t.alphaStart = 0;
+                                                         t.fadeIn = 1;
+                                                         t.fadeOutDelay = 200;
+                                                         t.fadeOut = -0.5f;
+                                                         t.scaleIn = 1;
+                                                         t.scaleOutDelay = 200;
+                                                         t.scaleOut = -2;
+                                                     },
+                                                     {0.1f, 0.2f, 0.15f, 0.1f},
+                                                     {1.1f, 1.2f, 1.0f, 0.8f}},
+                                           PhaseCase{"OpacityNeverRisesAboveOne",
+                                                     [](ParticleType& t) {
+                                                         t.alphaStart = 0.9f;
+                                                         t.fadeIn = 5;
+                                                         t.fadeOutDelay = 250;
+                                                         t.fadeOut = -1;
+                                                     },
+                                                     {1, 1, 0.9f},
+                                                     {1, 1, 1}},
+                                           PhaseCase{"NoFadeOutKeepsFadingIn",
+                                                     [](ParticleType& t) {
+                                                         t.alphaStart = 0.2f;
+                                                         t.fadeIn = 1;
+                                                         t.fadeOutDelay = 100;
+                                                     },
+                                                     {0.3f, 0.4f, 0.5f},
+                                                     {1, 1, 1}},
+                                           PhaseCase{"NoScaleOutKeepsScalingIn",
+                                                     [](ParticleType& t) {
+                                                         t.scaleIn = 1;
+                                                         t.scaleOutDelay = 100;
+                                                     },
+                                                     {1, 1, 1},
+                                                     {1.1f, 1.2f, 1.3f}},
+                                           PhaseCase{"OutFromBirthWithoutDelay",
+                                                     [](ParticleType& t) {
+                                                         t.alphaStart = 0.75f;
+                                                         t.fadeIn = 3;
+                                                         t.fadeOut = -0.5f;
+                                                     },
+                                                     {0.7f, 0.65f},
+                                                     {1, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DeathCase {
     const char* name;
@@ -118,15 +146,42 @@ TEST_P(DeathTest, DiesAtTheFirstStepPastItsLimit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Particles, DeathTest, ::testing::Values(
-    DeathCase{"LifeTimeOver", [](ParticleType& t) { t.lifeTime = 300; }, 50, 50, 0, 3},
-    DeathCase{"SizeBelowLimit", [](ParticleType& t) { t.scaleStart = 0.25f; t.scaleIn = -1; }, 50, 50, 0, 3},
-    DeathCase{"OpacityBelowZero", [](ParticleType& t) { t.alphaStart = 0.25f; t.fadeIn = -1; }, 50, 50, 0, 3},
-    DeathCase{"LeavesTheRightEdge", [](ParticleType& t) { t.startSpeed = 400; t.killOutsideScreen = true; }, 0, 50, 90, 3},
-    DeathCase{"LeavesTheTopEdge", [](ParticleType& t) { t.startSpeed = 400; t.killOutsideScreen = true; }, 50, 0, 0, 1},
-    DeathCase{"OutsideWithoutKillOutsideScreen", [](ParticleType& t) { t.startSpeed = 400; }, 50, 0, 0, 0},
-    DeathCase{"NoLimitReached", [](ParticleType& t) { t.lifeTime = 600; t.killOutsideScreen = true; }, 50, 50, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Particles, DeathTest,
+                         ::testing::Values(DeathCase{"LifeTimeOver", [](ParticleType& t) { t.lifeTime = 300; }, 50, 50,
+                                                     0, 3},
+                                           DeathCase{"SizeBelowLimit",
+                                                     [](ParticleType& t) {
+                                                         t.scaleStart = 0.25f;
+                                                         t.scaleIn = -1;
+                                                     },
+                                                     50, 50, 0, 3},
+                                           DeathCase{"OpacityBelowZero",
+                                                     [](ParticleType& t) {
+                                                         t.alphaStart = 0.25f;
+                                                         t.fadeIn = -1;
+                                                     },
+                                                     50, 50, 0, 3},
+                                           DeathCase{"LeavesTheRightEdge",
+                                                     [](ParticleType& t) {
+                                                         t.startSpeed = 400;
+                                                         t.killOutsideScreen = true;
+                                                     },
+                                                     0, 50, 90, 3},
+                                           DeathCase{"LeavesTheTopEdge",
+                                                     [](ParticleType& t) {
+                                                         t.startSpeed = 400;
+                                                         t.killOutsideScreen = true;
+                                                     },
+                                                     50, 0, 0, 1},
+                                           DeathCase{"OutsideWithoutKillOutsideScreen",
+                                                     [](ParticleType& t) { t.startSpeed = 400; }, 50, 0, 0, 0},
+                                           DeathCase{"NoLimitReached",
+                                                     [](ParticleType& t) {
+                                                         t.lifeTime = 600;
+                                                         t.killOutsideScreen = true;
+                                                     },
+                                                     50, 50, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParticlesTest, AnchorIsClampedIntoThePicture) {
     const std::pair<float, float> cases[] = {{16, 1}, {-3, 0}, {0.25f, 0.25f}};
@@ -176,7 +231,8 @@ Births births(uint32_t seed, float emitterRotation) {
     ps.update(100);
     RecordingSink moved;
     ps.draw(moved);
-    for (const Sprite& s : moved.runs.at(0).sprites) b.directions.push_back(std::atan2(s.x, -s.y) * 180 / std::numbers::pi);
+    for (const Sprite& s : moved.runs.at(0).sprites)
+        b.directions.push_back(std::atan2(s.x, -s.y) * 180 / std::numbers::pi);
     return b;
 }
 
@@ -256,8 +312,11 @@ TEST_F(ParticlesTest, DrawHandsOverRunsInBirthOrder) {
     ps.createType("B", b);
     ps.createType("C", c);
     // One birth time each: EA at 100 ms (two), EB at 200, EC at 300, ED at 400.
-    const struct { const char* name; const char* type; float x, rate, delay; } emitters[] = {
-        {"EA", "A", 1, 20, 0}, {"EB", "B", 2, 10, 100}, {"EC", "C", 3, 10, 200}, {"ED", "A", 4, 10, 300}};
+    const struct {
+        const char* name;
+        const char* type;
+        float x, rate, delay;
+    } emitters[] = {{"EA", "A", 1, 20, 0}, {"EB", "B", 2, 10, 100}, {"EC", "C", 3, 10, 200}, {"ED", "A", 4, 10, 300}};
     for (const auto& e : emitters) {
         ps.createEmitter(e.name, e.x, 0, 0, false);
         ps.attach(e.name, e.type, e.rate, 100, e.delay);
@@ -274,11 +333,13 @@ TEST_F(ParticlesTest, DrawHandsOverRunsInBirthOrder) {
     };
     using R = std::tuple<std::string, Blend, std::vector<float>>;
     steps(3, 100);
-    EXPECT_EQ(summary(), (std::vector<R>{{"a.png", Blend::Normal, {1, 1}}, {"b.png", Blend::Normal, {2}},
-                                         {"a.png", Blend::Additive, {3}}}));
+    EXPECT_EQ(summary(),
+              (std::vector<R>{
+                  {"a.png", Blend::Normal, {1, 1}}, {"b.png", Blend::Normal, {2}}, {"a.png", Blend::Additive, {3}}}));
     ps.update(100);  // B dies, D is born
-    EXPECT_EQ(summary(), (std::vector<R>{{"a.png", Blend::Normal, {1, 1}}, {"a.png", Blend::Additive, {3}},
-                                         {"a.png", Blend::Normal, {4}}}));
+    EXPECT_EQ(summary(),
+              (std::vector<R>{
+                  {"a.png", Blend::Normal, {1, 1}}, {"a.png", Blend::Additive, {3}}, {"a.png", Blend::Normal, {4}}}));
     ps.update(100);  // C dies: what is left is one run, still in birth order
     EXPECT_EQ(summary(), (std::vector<R>{{"a.png", Blend::Normal, {1, 1, 4}}}));
 }

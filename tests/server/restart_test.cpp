@@ -20,169 +20,174 @@ namespace {
 using Restart = ServerTest;
 
 TEST_F(Restart, InProcessRestartKeepsEveryWriteAndTheTieOrder) {
-  std::vector<std::string> ids;
-  for (int i = 0; i < 12; ++i) ids.push_back(registerPlayer(numbered("r", i), i % 2 ? "US" : ""));
-  for (int i = 0; i < 12; ++i) setScore(ids[i], (i % 4) * 100);
-  setProfile(ids[3], "renamed", "NO", "F", 33);
-  const std::string before = get("/quindle/ranking_all.php?").body;
-  std::vector<std::string> ranks;
-  for (const auto& id : ids) ranks.push_back(rank(id));
+    std::vector<std::string> ids;
+    for (int i = 0; i < 12; ++i) ids.push_back(registerPlayer(numbered("r", i), i % 2 ? "US" : ""));
+    for (int i = 0; i < 12; ++i) setScore(ids[i], (i % 4) * 100);
+    setProfile(ids[3], "renamed", "NO", "F", 33);
+    const std::string before = get("/quindle/ranking_all.php?").body;
+    std::vector<std::string> ranks;
+    for (const auto& id : ids) ranks.push_back(rank(id));
 
-  restart();
-  EXPECT_EQ(get("/quindle/ranking_all.php?").body, before);
-  EXPECT_EQ(playerCount(), 12);
-  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(rank(ids[i]), ranks[i]);
+    restart();
+    EXPECT_EQ(get("/quindle/ranking_all.php?").body, before);
+    EXPECT_EQ(playerCount(), 12);
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(rank(ids[i]), ranks[i]);
 
-  // Scores reached after the restart still count as reached later.
-  std::string late = registerPlayer("late");
-  setScore(late, 300);
-  nlohmann::json rows = list();
-  size_t at = 0;
-  while (at < rows.size() && rows[at]["playername"] != "late") ++at;
-  ASSERT_TRUE(at > 0 && at + 1 < rows.size());
-  EXPECT_EQ(rows[at - 1]["total_score"], 300);  // behind the ones who reached 300 before it
-  EXPECT_EQ(rows[at + 1]["total_score"], 200);
+    // Scores reached after the restart still count as reached later.
+    std::string late = registerPlayer("late");
+    setScore(late, 300);
+    nlohmann::json rows = list();
+    size_t at = 0;
+    while (at < rows.size() && rows[at]["playername"] != "late") ++at;
+    ASSERT_TRUE(at > 0 && at + 1 < rows.size());
+    EXPECT_EQ(rows[at - 1]["total_score"], 300);  // behind the ones who reached 300 before it
+    EXPECT_EQ(rows[at + 1]["total_score"], 200);
 }
 
 // The built binary, its stderr on a pipe.
 class Binary {
- public:
-  explicit Binary(std::vector<std::string> args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    args.insert(args.begin(), QUINDLE_SERVER_BIN);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, QUINDLE_SERVER_BIN, &fa, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Binary() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+public:
+    explicit Binary(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        args.insert(args.begin(), QUINDLE_SERVER_BIN);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, QUINDLE_SERVER_BIN, &fa, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("spawn");
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        out_ = fds[0];
     }
-    close(out_);
-  }
-
-  // Reads output until `marker` shows up, the program ends, or 20 s pass.
-  bool waitFor(const std::string& marker) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (text_.find(marker) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
-      text_.append(buf, static_cast<size_t>(n));
+    ~Binary() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(out_);
     }
-    return true;
-  }
-  uint16_t port() {
-    if (!waitFor("listening on 127.0.0.1:")) return 0;
-    size_t at = text_.find("listening on 127.0.0.1:") + 23;
-    return static_cast<uint16_t>(std::stoi(text_.substr(at)));
-  }
-  // Sends `sig` (none for 0), waits for the end and reads the rest of the
-  // output. The exit status, or -1 for death by a signal.
-  int stop(int sig) {
-    if (sig) kill(pid_, sig);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out_, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int wait() { return stop(0); }
-  const std::string& output() const { return text_; }
 
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string text_;
+    // Reads output until `marker` shows up, the program ends, or 20 s pass.
+    bool waitFor(const std::string& marker) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (text_.find(marker) == std::string::npos) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char buf[4096];
+            ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) return false;
+            text_.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    uint16_t port() {
+        if (!waitFor("listening on 127.0.0.1:")) return 0;
+        size_t at = text_.find("listening on 127.0.0.1:") + 23;
+        return static_cast<uint16_t>(std::stoi(text_.substr(at)));
+    }
+    // Sends `sig` (none for 0), waits for the end and reads the rest of the
+    // output. The exit status, or -1 for death by a signal.
+    int stop(int sig) {
+        if (sig) kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(out_, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int wait() { return stop(0); }
+    const std::string& output() const { return text_; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string text_;
 };
 
 TEST(ServerBinary, SurvivesSigkillAndStopsCleanlyOnSigterm) {
-  TempDir dir;
-  const std::string db = dir.path("ranking.sqlite");
-  const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db};
-  HttpClient client;
-  std::vector<std::string> ids;
-  std::string listBefore;
-  {
-    Binary server(args);
-    uint16_t port = server.port();
-    ASSERT_NE(port, 0) << server.output();
-    for (int i = 0; i < 4; ++i) {
-      HttpResult r = client.get(port, "/quindle/player_insert.php?flag=1&playername=" + b64(numbered("k", i)) +
-                                          "&country=" + b64("SE") + "&withphoto=1");
-      ASSERT_EQ(r.status, 200);
-      ids.push_back(r.body);
-      ASSERT_EQ(client.get(port, "/quindle/player_insert.php?flag=3&total_score=" + std::to_string(10 * i) +
-                                     "&level_reached=2&id=" + r.body).status, 200);
+    TempDir dir;
+    const std::string db = dir.path("ranking.sqlite");
+    const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db};
+    HttpClient client;
+    std::vector<std::string> ids;
+    std::string listBefore;
+    {
+        Binary server(args);
+        uint16_t port = server.port();
+        ASSERT_NE(port, 0) << server.output();
+        for (int i = 0; i < 4; ++i) {
+            HttpResult r = client.get(port, "/quindle/player_insert.php?flag=1&playername=" + b64(numbered("k", i)) +
+                                                "&country=" + b64("SE") + "&withphoto=1");
+            ASSERT_EQ(r.status, 200);
+            ids.push_back(r.body);
+            ASSERT_EQ(client
+                          .get(port, "/quindle/player_insert.php?flag=3&total_score=" + std::to_string(10 * i) +
+                                         "&level_reached=2&id=" + r.body)
+                          .status,
+                      200);
+        }
+        listBefore = client.get(port, "/quindle/ranking_all.php?").body;
+        server.stop(SIGKILL);  // no chance to flush or checkpoint anything
     }
-    listBefore = client.get(port, "/quindle/ranking_all.php?").body;
-    server.stop(SIGKILL);  // no chance to flush or checkpoint anything
-  }
-  {
-    Binary server(args);
-    uint16_t port = server.port();
-    ASSERT_NE(port, 0) << server.output();
-    EXPECT_EQ(client.get(port, "/quindle/ranking_all.php?").body, listBefore);
-    EXPECT_EQ(client.get(port, "/quindle/player_rank.php?&playerid=" + ids[3]).body, "1");
-    EXPECT_EQ(server.stop(SIGTERM), 0);
-    EXPECT_NE(server.output().find("stopped"), std::string::npos);
-    // The log never shows an id whole.
-    for (const auto& id : ids) EXPECT_EQ(server.output().find(id), std::string::npos);
-  }
+    {
+        Binary server(args);
+        uint16_t port = server.port();
+        ASSERT_NE(port, 0) << server.output();
+        EXPECT_EQ(client.get(port, "/quindle/ranking_all.php?").body, listBefore);
+        EXPECT_EQ(client.get(port, "/quindle/player_rank.php?&playerid=" + ids[3]).body, "1");
+        EXPECT_EQ(server.stop(SIGTERM), 0);
+        EXPECT_NE(server.output().find("stopped"), std::string::npos);
+        // The log never shows an id whole.
+        for (const auto& id : ids) EXPECT_EQ(server.output().find(id), std::string::npos);
+    }
 }
 
 TEST(ServerBinary, CommandLine) {
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-  };
-  TempDir dir;
-  {
-    std::ofstream garbage(dir.path("garbage.sqlite"));
-    garbage << std::string(4096, 'x');
-  }
-  const Case cases[] = {
-      {{"--help"}, 0},
-      {{"--bogus"}, 2},
-      {{"--listen", "localhost:80"}, 2},  // an address literal, not a name
-      {{"--listen", "127.0.0.1:70000"}, 2},
-      {{"--top", "0"}, 2},
-      {{"--top"}, 2},
-      {{"--db", dir.path("no/such/folder/x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
-      {{"--db", dir.path("garbage.sqlite"), "--listen", "127.0.0.1:0"}, 1},  // not a database
-      {{"--iso-codes", dir.path("missing.json"), "--db", dir.path("x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
-  };
-  for (const Case& c : cases) {
-    Binary b(c.args);
-    SCOPED_TRACE(c.args[0]);
-    EXPECT_EQ(b.wait(), c.status) << b.output();
-    if (c.status != 0) {
-      EXPECT_NE(b.output(), "");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    TempDir dir;
+    {
+        std::ofstream garbage(dir.path("garbage.sqlite"));
+        garbage << std::string(4096, 'x');
     }
-    if (c.args[0] == "--help") {
-      EXPECT_NE(b.output().find("--listen ADDR:PORT"), std::string::npos);
+    const Case cases[] = {
+        {{"--help"}, 0},
+        {{"--bogus"}, 2},
+        {{"--listen", "localhost:80"}, 2},  // an address literal, not a name
+        {{"--listen", "127.0.0.1:70000"}, 2},
+        {{"--top", "0"}, 2},
+        {{"--top"}, 2},
+        {{"--db", dir.path("no/such/folder/x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
+        {{"--db", dir.path("garbage.sqlite"), "--listen", "127.0.0.1:0"}, 1},  // not a database
+        {{"--iso-codes", dir.path("missing.json"), "--db", dir.path("x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
+    };
+    for (const Case& c : cases) {
+        Binary b(c.args);
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(b.wait(), c.status) << b.output();
+        if (c.status != 0) {
+            EXPECT_NE(b.output(), "");
+        }
+        if (c.args[0] == "--help") {
+            EXPECT_NE(b.output().find("--listen ADDR:PORT"), std::string::npos);
+        }
     }
-  }
-  // The file that is no database is left as it was.
-  std::ifstream garbage(dir.path("garbage.sqlite"));
-  std::string content((std::istreambuf_iterator<char>(garbage)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, std::string(4096, 'x'));
+    // The file that is no database is left as it was.
+    std::ifstream garbage(dir.path("garbage.sqlite"));
+    std::string content((std::istreambuf_iterator<char>(garbage)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, std::string(4096, 'x'));
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 namespace quindle::server::testing {
 
 struct HttpResult {
-  long status = 0;
-  std::string body;
-  std::string error;  // the X-Quindle-Error header
+    long status = 0;
+    std::string body;
+    std::string error;  // the X-Quindle-Error header
 };
 
 // Escapes like the app: every byte but A-Z a-z 0-9 - . _ ~.
@@ -29,49 +29,49 @@ std::string b64(std::string_view text);
 std::string numbered(std::string_view prefix, int n);
 
 class HttpClient {
- public:
-  explicit HttpClient(std::string sourceAddress = "");
-  ~HttpClient();
-  HttpResult get(uint16_t port, const std::string& pathAndQuery, const char* method = "GET");
+public:
+    explicit HttpClient(std::string sourceAddress = "");
+    ~HttpClient();
+    HttpResult get(uint16_t port, const std::string& pathAndQuery, const char* method = "GET");
 
- private:
-  CURL* curl_;
-  std::string source_;
+private:
+    CURL* curl_;
+    std::string source_;
 };
 
 class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+public:
+    TempDir();
+    ~TempDir();
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
- private:
-  std::string dir_;
+private:
+    std::string dir_;
 };
 
 class ServerTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-  // Stops the server and starts it again on the same database, with the
-  // settings as they are now (tests may change settings_ first).
-  void restart();
+    // Stops the server and starts it again on the same database, with the
+    // settings as they are now (tests may change settings_ first).
+    void restart();
 
-  HttpResult get(const std::string& pathAndQuery) { return client_.get(server_->port(), pathAndQuery); }
-  std::string registerPlayer(const std::string& name, const std::string& country = "US");
-  void setScore(const std::string& id, int64_t score);
-  void setProfile(const std::string& id, const std::string& name, const std::string& country, const std::string& gender,
-                  int age);
-  std::string rank(const std::string& id);
-  nlohmann::json list();
-  long playerCount();
+    HttpResult get(const std::string& pathAndQuery) { return client_.get(server_->port(), pathAndQuery); }
+    std::string registerPlayer(const std::string& name, const std::string& country = "US");
+    void setScore(const std::string& id, int64_t score);
+    void setProfile(const std::string& id, const std::string& name, const std::string& country,
+                    const std::string& gender, int age);
+    std::string rank(const std::string& id);
+    nlohmann::json list();
+    long playerCount();
 
-  TempDir dir_;
-  Settings settings_;
-  double now_ = 1000.0;  // the rate limiter's clock
-  std::unique_ptr<QuindleServer> server_;
-  HttpClient client_;
+    TempDir dir_;
+    Settings settings_;
+    double now_ = 1000.0;  // the rate limiter's clock
+    std::unique_ptr<QuindleServer> server_;
+    HttpClient client_;
 };
 
 }  // namespace quindle::server::testing

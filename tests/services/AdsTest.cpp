@@ -30,9 +30,12 @@ void run(bool fake, const std::vector<std::string>& steps, std::string& logged, 
             ads->start("app", false, [&](const AdEvent& e) {
                 h << e.phase << (e.phase == "init" ? "" : std::string(":") + nameOf(e.type)) << " ";
             });
-        else if (op == "load") ads->load(typeOf(type), "unit");
-        else if (op == "show") ads->show(typeOf(type));
-        else if (op == "update") ads->update();
+        else if (op == "load")
+            ads->load(typeOf(type), "unit");
+        else if (op == "show")
+            ads->show(typeOf(type));
+        else if (op == "update")
+            ads->update();
     }
     std::ostringstream l;
     nlohmann::json events = log.drain();
@@ -43,7 +46,8 @@ void run(bool fake, const std::vector<std::string>& steps, std::string& logged, 
     }
     logged = l.str();
     heard = h.str();
-    loadedAfter = std::string(ads->isLoaded(AdType::Banner) ? "B" : "-") + (ads->isLoaded(AdType::Interstitial) ? "I" : "-");
+    loadedAfter =
+        std::string(ads->isLoaded(AdType::Banner) ? "B" : "-") + (ads->isLoaded(AdType::Interstitial) ? "I" : "-");
 }
 
 TEST(DesktopAds, RecordsAskedAndReported) {
@@ -59,23 +63,23 @@ TEST(DesktopAds, RecordsAskedAndReported) {
          false,
          {"start", "update", "load:banner", "load:interstitial", "update", "show:interstitial", "update"},
          "start@1 init@2 load:banner@3 load:interstitial@4 failed:banner@5 failed:interstitial@5 show:interstitial@6 ",
-         "init failed:banner failed:interstitial ", "--"},
-        {"init only once",
-         false,
-         {"start", "update", "update"},
-         "start@1 init@2 ",
-         "init ", "--"},
+         "init failed:banner failed:interstitial ",
+         "--"},
+        {"init only once", false, {"start", "update", "update"}, "start@1 init@2 ", "init ", "--"},
         {"fake: loads on the next update, interstitial closes when shown",
          true,
-         {"start", "update", "load:banner", "load:interstitial", "update", "show:banner", "show:interstitial", "update"},
+         {"start", "update", "load:banner", "load:interstitial", "update", "show:banner", "show:interstitial",
+          "update"},
          "start@1 init@2 load:banner@3 load:interstitial@4 loaded:banner@5 loaded:interstitial@5 show:banner@6 "
          "show:interstitial@7 closed:interstitial@7 ",
-         "init loaded:banner loaded:interstitial closed:interstitial ", "B-"},
+         "init loaded:banner loaded:interstitial closed:interstitial ",
+         "B-"},
         {"fake: showing an ad not loaded is only recorded",
          true,
          {"start", "show:interstitial", "load:interstitial", "show:interstitial", "update"},
          "start@1 show:interstitial@2 load:interstitial@3 show:interstitial@4 init@5 loaded:interstitial@5 ",
-         "init loaded:interstitial ", "-I"},
+         "init loaded:interstitial ",
+         "-I"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,9 +19,7 @@ using namespace eng;
 
 namespace {
 
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // A mono 16-bit PCM WAV of `ms` milliseconds of a square wave.
 std::string wav(int ms, int rate = 22050) {
@@ -120,11 +118,9 @@ TEST_F(HeadlessAudioTest, RecordsPlaysPausesAndChannelUse) {
 
     auto events = log.drain();
     ASSERT_EQ(events["sounds"].size(), 6u);
-    EXPECT_EQ(events["sounds"][0], (nlohmann::json{{"file", "music/tone_250ms.mp3"},
-                                                   {"channel", 1},
-                                                   {"loops", -1},
-                                                   {"fade_in_ms", 1500},
-                                                   {"t", 10}}));
+    EXPECT_EQ(events["sounds"][0],
+              (nlohmann::json{
+                  {"file", "music/tone_250ms.mp3"}, {"channel", 1}, {"loops", -1}, {"fade_in_ms", 1500}, {"t", 10}}));
     EXPECT_EQ(events["sounds"][1]["loops"], 2);
     EXPECT_EQ(events["channels"], (nlohmann::json{{{"action", "pause"}, {"channel", 2}, {"t", 20.5}},
                                                   {{"action", "resume"}, {"channel", 2}, {"t", 1000}}}));

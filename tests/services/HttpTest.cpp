@@ -74,14 +74,14 @@ TEST(Http, OutcomesOfAnswersAndFailures) {
         long status;
         std::string body;
     } cases[] = {
-        {server.url("/status/404"), true, 404, "status 404"},    // any status is an answer
+        {server.url("/status/404"), true, 404, "status 404"},  // any status is an answer
         {server.url("/status/500"), true, 500, "status 500"},
-        {server.url("/redirect"), true, 302, "moved"},           // redirects are not followed
+        {server.url("/redirect"), true, 302, "moved"},  // redirects are not followed
         {server.url("/big/1000"), true, 200, std::string(1000, 'b')},
-        {server.url("/big/1001"), false, 0, ""},                 // over the cap, announced
-        {server.url("/stream/5000"), false, 0, ""},              // over the cap, found while reading
+        {server.url("/big/1001"), false, 0, ""},     // over the cap, announced
+        {server.url("/stream/5000"), false, 0, ""},  // over the cap, found while reading
         {refused, false, 0, ""},
-        {"file:///etc/passwd", false, 0, ""},                    // only http and https
+        {"file:///etc/passwd", false, 0, ""},  // only http and https
         {"ftp://127.0.0.1/x", false, 0, ""},
         {"not a url", false, 0, ""},
     };
@@ -118,7 +118,7 @@ TEST(Http, CancelledCallbacksNeverFire) {
     EXPECT_EQ(http->inFlight(), 1u);
     EXPECT_EQ(http->waitArrived(10000), 0u);
     RequestId late = http->get(server.url("/echo/late"), into(queued));
-    http->cancel(late);  // possibly before the worker has even started it
+    http->cancel(late);   // possibly before the worker has even started it
     http->cancel(12345);  // unknown: nothing happens
     server.release();
     http->poll();

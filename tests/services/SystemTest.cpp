@@ -23,11 +23,20 @@ TEST(SplitLocale, LanguageAndCountry) {
         const char* language;
         const char* country;
     } cases[] = {
-        {"zh_TW.UTF-8", "zh", "TW"}, {"zh_TW", "zh", "TW"},   {"fr", "fr", ""},
-        {"zh-Hant-HK", "zh", "HK"},  {"zh-Hans", "zh", ""},   {"en-US", "en", "US"},
-        {"sr_RS@latin", "sr", "RS"}, {"pt_br", "pt", "BR"},   {"es-419", "es", "419"},
-        {"C", "en", ""},             {"POSIX", "en", ""},     {"C.UTF-8", "en", ""},
-        {"", "", ""},                {"de_DE.ISO-8859-1", "de", "DE"},
+        {"zh_TW.UTF-8", "zh", "TW"},
+        {"zh_TW", "zh", "TW"},
+        {"fr", "fr", ""},
+        {"zh-Hant-HK", "zh", "HK"},
+        {"zh-Hans", "zh", ""},
+        {"en-US", "en", "US"},
+        {"sr_RS@latin", "sr", "RS"},
+        {"pt_br", "pt", "BR"},
+        {"es-419", "es", "419"},
+        {"C", "en", ""},
+        {"POSIX", "en", ""},
+        {"C.UTF-8", "en", ""},
+        {"", "", ""},
+        {"de_DE.ISO-8859-1", "de", "DE"},
     };
     for (const Case& c : cases) {
         std::string language = "stale", country = "stale";
@@ -53,7 +62,8 @@ public:
     ~Environment() {
         for (const auto& [k, v] : saved_) {
             if (v) setenv(k.c_str(), v->c_str(), 1);
-            else unsetenv(k.c_str());
+            else
+                unsetenv(k.c_str());
         }
     }
 
@@ -91,7 +101,13 @@ TEST_F(SystemQuery, LocaleAndLanguageFromEnvironmentAndOverrides) {
         const char* country;
     } cases[] = {
         {{{"LANG", "zh_TW.UTF-8"}}, {}, {}, "zh_TW", "zh-TW", "zh", "TW"},
-        {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "ja_JP"}, {"LANG", "de_DE"}}, {}, {}, "fr_FR", "fr-FR", "fr", "FR"},
+        {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "ja_JP"}, {"LANG", "de_DE"}},
+         {},
+         {},
+         "fr_FR",
+         "fr-FR",
+         "fr",
+         "FR"},
         {{{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "en_US"}}, {}, {}, "ja_JP", "ja-JP", "ja", "JP"},
         {{{"LC_ALL", ""}, {"LANG", "sr_RS@latin"}}, {}, {}, "sr_RS", "sr-RS", "sr", "RS"},
         {{{"LANG", "C"}}, {}, {}, "C", "en", "en", ""},
@@ -166,10 +182,10 @@ TEST(RecordingAlert, RecordsTheNativeAlert) {
     clock.set(1234);
     alert->show("Vellomi", "This device does not have a camera.", {"OK"});
     EXPECT_EQ(log.drain()["alerts"], (nlohmann::json{{{"kind", "native"},
-                                                       {"title", "Vellomi"},
-                                                       {"message", "This device does not have a camera."},
-                                                       {"buttons", {"OK"}},
-                                                       {"t", 1234}}}));
+                                                      {"title", "Vellomi"},
+                                                      {"message", "This device does not have a camera."},
+                                                      {"buttons", {"OK"}},
+                                                      {"t", 1234}}}));
 }
 
 }  // namespace

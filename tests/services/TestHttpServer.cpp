@@ -119,7 +119,9 @@ void TestHttpServer::serve(int fd) {
             left -= n;
         }
     } else if (path == "/redirect") {
-        sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: /echo/redirected\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
+        sendAll(
+            fd,
+            "HTTP/1.1 302 Found\r\nLocation: /echo/redirected\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
     } else if (path == "/hold") {
         std::unique_lock<std::mutex> lock(mutex_);
         released_.wait(lock, [this] { return release_ || stop_.load(); });

@@ -39,10 +39,16 @@ DriverProcess::DriverProcess(std::vector<std::string> args, std::string document
         hasSeed |= a == "--seed";
         hasServer |= a == "--server";
     }
-    if (!hasSeed) { argv.push_back("--seed"); argv.push_back("7"); }
+    if (!hasSeed) {
+        argv.push_back("--seed");
+        argv.push_back("7");
+    }
     // Never the build's default address: a ranking server a developer runs there must not get
     // the tests' players. Nothing answers on the discard port.
-    if (!hasServer) { argv.push_back("--server"); argv.push_back("http://127.0.0.1:9/"); }
+    if (!hasServer) {
+        argv.push_back("--server");
+        argv.push_back("http://127.0.0.1:9/");
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {

@@ -16,8 +16,8 @@ struct HttpStubAccess {
         delete static_cast<std::string*>(*reqCls);
         *reqCls = nullptr;
     }
-    static MHD_Result answer(void* cls, MHD_Connection* c, const char*, const char*, const char*, const char*,
-                             size_t*, void** reqCls) {
+    static MHD_Result answer(void* cls, MHD_Connection* c, const char*, const char*, const char*, const char*, size_t*,
+                             void** reqCls) {
         auto* self = static_cast<HttpStub*>(cls);
         auto* raw = static_cast<std::string*>(*reqCls);
         std::string target = raw ? *raw : "";
@@ -39,8 +39,8 @@ struct HttpStubAccess {
 HttpStub::HttpStub(std::function<StubAnswer(const std::string&, const std::string&)> handler)
     : handler_(std::move(handler)) {
     daemon_ = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION, 0, nullptr, nullptr,
-                               &HttpStubAccess::answer, this, MHD_OPTION_URI_LOG_CALLBACK, &HttpStubAccess::logUri, nullptr,
-                               MHD_OPTION_NOTIFY_COMPLETED, &HttpStubAccess::done, nullptr, MHD_OPTION_END);
+                               &HttpStubAccess::answer, this, MHD_OPTION_URI_LOG_CALLBACK, &HttpStubAccess::logUri,
+                               nullptr, MHD_OPTION_NOTIFY_COMPLETED, &HttpStubAccess::done, nullptr, MHD_OPTION_END);
     if (daemon_) {
         const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
         port_ = info ? info->port : 0;

@@ -85,9 +85,9 @@ struct FingerPose {
 };
 
 struct ThumbPose {
-    V3 mcp;           // thumb knuckle (end of the metacarpal)
-    V3 tip;           // where the thumb's tip centre goes
-    V3 pole;          // direction the thumb bends toward
+    V3 mcp;   // thumb knuckle (end of the metacarpal)
+    V3 tip;   // where the thumb's tip centre goes
+    V3 pole;  // direction the thumb bends toward
 };
 
 struct Pose {
@@ -117,20 +117,20 @@ const float kThumbR[3] = {1.30f, 1.05f, 0.90f};
 
 // Named finger shapes: mcp pip dip.
 const std::map<std::string, std::array<float, 3>> kShapes = {
-    {"ext", {0, 0, 0}},          // straight
-    {"curl", {88, 100, 62}},     // closed into the palm (fist)
-    {"loose", {80, 95, 45}},     // fist, a little open (over a thumb)
-    {"hook", {15, 95, 70}},      // bent at the middle and end joints
-    {"ehook", {40, 100, 60}},    // E: tips down onto the thumb
-    {"xhook", {10, 75, 75}},     // X: a hook
-    {"bent", {88, 0, 0}},        // bent at the base knuckle only
-    {"curved", {32, 38, 25}},    // C
-    {"ocurve", {50, 50, 35}},    // O: rounded toward the thumb
-    {"over", {62, 100, 38}},      // M/N: draped over the thumb
-    {"tover", {70, 85, 45}},    // T: index curled over the thumb tip
-    {"kfwd", {50, 0, 0}},        // K/P middle finger, angled forward
-    {"touch", {45, 50, 25}},     // fingertip meeting the thumb (D, F, 6-9)
-    {"dtouch", {55, 65, 30}},    // D: fingers curved round to the thumb
+    {"ext", {0, 0, 0}},        // straight
+    {"curl", {88, 100, 62}},   // closed into the palm (fist)
+    {"loose", {80, 95, 45}},   // fist, a little open (over a thumb)
+    {"hook", {15, 95, 70}},    // bent at the middle and end joints
+    {"ehook", {40, 100, 60}},  // E: tips down onto the thumb
+    {"xhook", {10, 75, 75}},   // X: a hook
+    {"bent", {88, 0, 0}},      // bent at the base knuckle only
+    {"curved", {32, 38, 25}},  // C
+    {"ocurve", {50, 50, 35}},  // O: rounded toward the thumb
+    {"over", {62, 100, 38}},   // M/N: draped over the thumb
+    {"tover", {70, 85, 45}},   // T: index curled over the thumb tip
+    {"kfwd", {50, 0, 0}},      // K/P middle finger, angled forward
+    {"touch", {45, 50, 25}},   // fingertip meeting the thumb (D, F, 6-9)
+    {"dtouch", {55, 65, 30}},  // D: fingers curved round to the thumb
 };
 
 FingerPose parse_finger(const std::string& spec) {
@@ -218,7 +218,10 @@ struct Model {
             float dd = capsule_dist(c, p, &t);
             if (c.part == kArm) {
                 flesh = smin(flesh, dd, 1.6f);
-                if (dd < best) { best = dd; best_part = kArm; }
+                if (dd < best) {
+                    best = dd;
+                    best_part = kArm;
+                }
                 continue;
             }
             int fi = c.part;
@@ -311,7 +314,7 @@ Model build(const Pose& pose) {
         m.ry = rotate(m.ry, axis_model, deg);
         m.rz = rotate(m.rz, axis_model, deg);
     };
-    apply({0, 1, 0}, pose.spin);   // about the hand's own long axis
+    apply({0, 1, 0}, pose.spin);  // about the hand's own long axis
     apply({0, 0, 1}, pose.roll);
     apply({1, 0, 0}, pose.pitch);
     apply({0, 1, 0}, pose.yaw);
@@ -337,7 +340,7 @@ ThumbPose parse_thumb(const std::string& spec, const FingerChain c[4]) {
     };
     ThumbPose t;
     V3 out_front = norm({0.3f, 0.0f, 1.0f});
-    if (name == "side") {          // A: straight up against the side of the index
+    if (name == "side") {  // A: straight up against the side of the index
         t.mcp = {4.0f, 5.0f, 1.3f};
         t.tip = {4.3f, 10.5f, 2.0f};
         t.pole = {1, 0, 0};
@@ -350,22 +353,23 @@ ThumbPose parse_thumb(const std::string& spec, const FingerChain c[4]) {
         V3 mid = (c[a].joint[3] + c[b].joint[3]) * 0.5f;
         V3 base = (kFingers[a].base + kFingers[b].base) * 0.5f;
         t.mcp = {3.9f, 4.6f, 1.9f};
-        if (a == 0) t.tip = {base.x + 0.1f, 7.9f, 4.9f};   // T: pokes out between index and middle
-        else t.tip = {base.x, mid.y - 0.1f, mid.z + 0.2f};  // N, M: among the draped fingertips
+        if (a == 0) t.tip = {base.x + 0.1f, 7.9f, 4.9f};  // T: pokes out between index and middle
+        else
+            t.tip = {base.x, mid.y - 0.1f, mid.z + 0.2f};  // N, M: among the draped fingertips
         t.pole = {0.2f, -0.3f, 1};
-    } else if (name == "tuck") {    // B, 4: folded across the palm
+    } else if (name == "tuck") {  // B, 4: folded across the palm
         t.mcp = {3.6f, 4.2f, 1.8f};
         t.tip = {0.2f, 5.6f, 2.1f};
         t.pole = {0, -0.3f, 1};
-    } else if (name == "under") {   // E: across the palm under the hooked fingertips
+    } else if (name == "under") {  // E: across the palm under the hooked fingertips
         t.mcp = {3.8f, 4.4f, 2.0f};
         t.tip = {-0.6f, 5.9f, 2.5f};
         t.pole = {0, -0.3f, 1};
-    } else if (name == "out") {     // L, Y, 3, 5: straight out to the side
+    } else if (name == "out") {  // L, Y, 3, 5: straight out to the side
         t.mcp = {4.6f, 4.6f, 1.0f};
         t.tip = {9.6f, 7.6f, 1.6f};
         t.pole = {0.3f, 1, 0.4f};
-    } else if (name == "up") {      // 10: raised straight up from the fist
+    } else if (name == "up") {  // 10: raised straight up from the fist
         t.mcp = {4.3f, 5.4f, 1.4f};
         t.tip = {4.7f, 11.4f, 1.9f};
         t.pole = {1, 0, 0};
@@ -373,7 +377,7 @@ ThumbPose parse_thumb(const std::string& spec, const FingerChain c[4]) {
         t.mcp = {4.5f, 5.2f, 1.2f};
         t.tip = {5.6f, 10.3f, 1.2f};
         t.pole = {1, 0, 0.2f};
-    } else if (name == "hold") {    // holds a curled finger down by its nail
+    } else if (name == "hold") {  // holds a curled finger down by its nail
         int a = finger_of(arg[0]);
         V3 nail = c[a].joint[2] + (c[a].joint[3] - c[a].joint[2]) * 0.3f;
         // Rest on the folded middle phalanx, in front of it.
@@ -382,12 +386,12 @@ ThumbPose parse_thumb(const std::string& spec, const FingerChain c[4]) {
         t.mcp = {4.0f, 5.0f, 2.2f};
         t.tip = front + V3{0.0f, 0.0f, 1.55f};
         t.pole = {0.2f, -0.4f, 1};
-    } else if (name == "k") {       // K, P: tip between index and middle, against the middle
+    } else if (name == "k") {  // K, P: tip between index and middle, against the middle
         V3 m = c[1].joint[1];
         t.mcp = {4.2f, 5.6f, 1.8f};
         t.tip = {1.9f, m.y - 0.6f, m.z + 0.2f};
         t.pole = {0.5f, 0, 1};
-    } else if (name == "touch") {   // fingertip meets thumb tip
+    } else if (name == "touch") {  // fingertip meets thumb tip
         V3 tip = {0, 0, 0};
         for (char ch : arg) tip = tip + c[finger_of(ch)].joint[3];
         tip = tip * (1.0f / arg.size());
@@ -398,7 +402,7 @@ ThumbPose parse_thumb(const std::string& spec, const FingerChain c[4]) {
         (void)fi;
         t.tip = tip + fd * 0.3f + V3{0.35f, -0.2f, 1.2f};
         t.pole = {0.5f, -0.2f, 1};
-    } else if (name == "c") {       // C: curved, opposite the fingers with a gap
+    } else if (name == "c") {  // C: curved, opposite the fingers with a gap
         t.mcp = {4.3f, 4.8f, 2.2f};
         t.tip = {3.2f, 7.4f, 6.6f};
         t.pole = {1, -0.2f, 0.2f};
@@ -414,7 +418,7 @@ ThumbPose parse_thumb(const std::string& spec, const FingerChain c[4]) {
 
 struct Buffers {
     int n;
-    std::vector<float> depth;   // view z at hit (larger is nearer), -1e9 when missed
+    std::vector<float> depth;  // view z at hit (larger is nearer), -1e9 when missed
     std::vector<uint8_t> part;
     std::vector<V3> color;
     std::vector<V3> normal;
@@ -474,7 +478,10 @@ Buffers trace(const Model& m, int n, const Frame& f) {
                     bool hit = false;
                     for (int step = 0; step < 160 && travelled < 80; ++step) {
                         float d = m.dist(p);
-                        if (d < 0.004f) { hit = true; break; }
+                        if (d < 0.004f) {
+                            hit = true;
+                            break;
+                        }
                         d = std::max(d * 0.9f, 0.004f);
                         p = p + dir * d;
                         travelled += d;
@@ -536,7 +543,7 @@ struct Rgba {
 // Motion arrows, drawn in view space.
 struct Stroke {
     std::vector<std::pair<float, float>> pts;  // view space polyline
-    bool start_dot = true;  // mark where the movement begins
+    bool start_dot = true;                     // mark where the movement begins
 };
 
 float seg_dist(float px, float py, float ax, float ay, float bx, float by) {
@@ -548,7 +555,10 @@ float seg_dist(float px, float py, float ax, float ay, float bx, float by) {
 
 std::vector<Stroke> motion_strokes(const Pose& pose, const Model& m) {
     std::vector<Stroke> out;
-    auto view = [&](int anchor) { V3 v = m.to_view(m.anchor[anchor]); return std::make_pair(v.x, v.y); };
+    auto view = [&](int anchor) {
+        V3 v = m.to_view(m.anchor[anchor]);
+        return std::make_pair(v.x, v.y);
+    };
     if (pose.motion == "J") {
         // The pinky tip sweeps down and hooks toward the thumb side as the wrist turns.
         auto [x, y] = view(3);
@@ -599,8 +609,10 @@ void render(const Pose& pose, int size, const char* out_path) {
     // Fit the frame to the hand (without the forearm stub) and any motion path.
     float lo_x = 1e9f, hi_x = -1e9f, lo_y = 1e9f, hi_y = -1e9f;
     auto grow = [&](float x, float y, float r) {
-        lo_x = std::min(lo_x, x - r); hi_x = std::max(hi_x, x + r);
-        lo_y = std::min(lo_y, y - r); hi_y = std::max(hi_y, y + r);
+        lo_x = std::min(lo_x, x - r);
+        hi_x = std::max(hi_x, x + r);
+        lo_y = std::min(lo_y, y - r);
+        hi_y = std::max(hi_y, y + r);
     };
     for (const Capsule& c : m.caps) {
         if (c.part == kArm) continue;
@@ -646,15 +658,15 @@ void render(const Pose& pose, int size, const char* out_path) {
                 if (jump || crease || thumb_crease) line[i] = 1;
             }
         }
-    float line_w = n / 420.0f;   // inner line half-width in pixels
-    float out_w = n / 190.0f;    // silhouette outline width
-    float halo_w = n / 75.0f;    // white sticker halo
+    float line_w = n / 420.0f;  // inner line half-width in pixels
+    float out_w = n / 190.0f;   // silhouette outline width
+    float halo_w = n / 75.0f;   // white sticker halo
     int reach = int(std::ceil(out_w + halo_w)) + 2;
     auto line_d = mask_distance(line, n, int(std::ceil(line_w)) + 2);
     std::vector<uint8_t> outside(size_t(n) * n);
     for (size_t i = 0; i < outside.size(); ++i) outside[i] = !mask[i];
-    auto to_out = mask_distance(outside, n, 3);       // inside: distance to the edge
-    auto to_in = mask_distance(mask, n, reach);       // outside: distance to the hand
+    auto to_out = mask_distance(outside, n, 3);  // inside: distance to the edge
+    auto to_in = mask_distance(mask, n, reach);  // outside: distance to the hand
 
     std::vector<Rgba> img(size_t(n) * n, {0, 0, 0, 0});
     for (int y = 0; y < n; ++y)
@@ -685,7 +697,8 @@ void render(const Pose& pose, int size, const char* out_path) {
         auto [ex, ey] = s.pts.back();
         auto [qx, qy] = s.pts[s.pts.size() - 2];
         float dx = ex - qx, dy = ey - qy, dl = std::sqrt(dx * dx + dy * dy);
-        dx /= dl; dy /= dl;
+        dx /= dl;
+        dy /= dl;
         float head_len = 1.7f, head_w = 1.25f;
         float bx = ex - dx * head_len, by = ey - dy * head_len;
         float lx = bx - dy * head_w, ly = by + dx * head_w, rx = bx + dy * head_w, ry = by - dx * head_w;
@@ -697,7 +710,10 @@ void render(const Pose& pose, int size, const char* out_path) {
                 for (size_t k = 0; k + 1 < s.pts.size(); ++k) {
                     auto [ax, ay] = s.pts[k];
                     auto [cx, cy] = s.pts[k + 1];
-                    if (k + 2 == s.pts.size()) { cx = bx; cy = by; }
+                    if (k + 2 == s.pts.size()) {
+                        cx = bx;
+                        cy = by;
+                    }
                     d = std::min(d, seg_dist(vx, vy, ax, ay, cx, cy));
                 }
                 // A dot marks where the movement starts.
@@ -709,7 +725,8 @@ void render(const Pose& pose, int size, const char* out_path) {
                 d /= px;
                 // Arrow head: a triangle, signed distance approximated by its edges.
                 auto edge = [&](float ax, float ay, float cx, float cy) {
-                    return ((cx - ax) * (vy - ay) - (cy - ay) * (vx - ax)) / std::sqrt((cx - ax) * (cx - ax) + (cy - ay) * (cy - ay));
+                    return ((cx - ax) * (vy - ay) - (cy - ay) * (vx - ax)) /
+                           std::sqrt((cx - ax) * (cx - ax) + (cy - ay) * (cy - ay));
                 };
                 float e1 = edge(lx, ly, ex, ey), e2 = edge(ex, ey, rx, ry), e3 = edge(rx, ry, lx, ly);
                 bool ccw = edge(lx, ly, ex, ey) * 0 + ((ex - lx) * (ry - ly) - (ey - ly) * (rx - lx)) > 0;
@@ -741,7 +758,10 @@ void render(const Pose& pose, int size, const char* out_path) {
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
                     const Rgba& p = img[size_t(y * ss + sy) * n + (x * ss + sx)];
-                    r += p.r * p.a; g += p.g * p.a; bl += p.b * p.a; a += p.a;
+                    r += p.r * p.a;
+                    g += p.g * p.a;
+                    bl += p.b * p.a;
+                    a += p.a;
                 }
             size_t o = (size_t(y) * size + x) * 4;
             float inv = a > 0 ? 1.0f / a : 0;

@@ -25,7 +25,8 @@ public:
 
     void start(const std::string&, bool, std::function<void(const AdEvent&)> listener) override {
         record("start", nullptr,
-               {{"child_directed", audience_.childDirected}, {"under_age_of_consent", audience_.underAgeOfConsent},
+               {{"child_directed", audience_.childDirected},
+                {"under_age_of_consent", audience_.underAgeOfConsent},
                 {"max_content_rating", audience_.maxContentRating}});
         listener_ = std::move(listener);
         initPending_ = true;

@@ -17,7 +17,7 @@ namespace eng {
 
 namespace {
 
-constexpr int kChannels = 16;      // as many as the mixer allocates
+constexpr int kChannels = 16;  // as many as the mixer allocates
 constexpr int kFirstFreeChannel = 2;
 
 nlohmann::json logTime(double ms) {

@@ -101,8 +101,8 @@ private:
     bool loadAac(const std::vector<uint8_t>& bytes, Sound& s, std::string& error) {
         sound::Pcm pcm;
         if (!sound::decodeAac(bytes, pcm, error)) return false;
-        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(pcm.channels), pcm.rate, format_,
-                                                     Uint8(channels_), rate_);
+        SDL_AudioStream* stream =
+            SDL_NewAudioStream(AUDIO_S16SYS, Uint8(pcm.channels), pcm.rate, format_, Uint8(channels_), rate_);
         if (!stream) {
             error = std::string("can't convert the AAC sound: ") + SDL_GetError();
             return false;

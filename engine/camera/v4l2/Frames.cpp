@@ -57,8 +57,8 @@ bool encodeJpeg(const std::vector<uint8_t>& rgb, int w, int h, std::vector<uint8
         error = "no picture to encode";
         return false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgb.data()), w, h, 24, w * 3,
-                                                        SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgb.data()), w, h, 24, w * 3, SDL_PIXELFORMAT_RGB24);
     SDL_RWops* rw = SDL_AllocRW();
     if (!s || !rw) {
         error = SDL_GetError();

@@ -300,12 +300,14 @@ private:
         if (stream.format() == V4L2_PIX_FMT_MJPEG) {
             ok = camera::looksLikeJpeg(data, size);
             if (ok) jpeg.assign(data, data + size);
-            else error = "the camera sent a broken picture";
+            else
+                error = "the camera sent a broken picture";
             if (ok) ok = camera::decodeJpeg(data, size, rgb, w, h, error);
         } else {
             ok = size >= stream.stride() * size_t(h);
             if (ok) camera::yuyvToRgb(data, w, h, stream.stride(), rgb);
-            else error = "the camera sent a short picture";
+            else
+                error = "the camera sent a short picture";
             if (ok && capturing) ok = camera::encodeJpeg(rgb, w, h, jpeg, error);
         }
         Result result;

@@ -36,12 +36,26 @@ uint32_t decodeUtf8(const std::string& s, size_t& i) {
     unsigned char c = s[i];
     uint32_t cp;
     size_t n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
-    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-    else { ++i; return 0xFFFD; }
-    if (i + n > s.size()) { i = s.size(); return 0xFFFD; }
+    if (c < 0x80) {
+        cp = c;
+        n = 1;
+    } else if ((c >> 5) == 6) {
+        cp = c & 0x1F;
+        n = 2;
+    } else if ((c >> 4) == 14) {
+        cp = c & 0x0F;
+        n = 3;
+    } else if ((c >> 3) == 30) {
+        cp = c & 0x07;
+        n = 4;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + n > s.size()) {
+        i = s.size();
+        return 0xFFFD;
+    }
     for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
     i += n;
     return cp;
@@ -100,14 +114,20 @@ public:
     // ---- Metrics -------------------------------------------------------------------------
     bool imageSize(const std::string& path, ImageSource src, float& w, float& h) override {
         const Tex* t = image(path, src);
-        if (!t) { w = h = 0; return false; }
+        if (!t) {
+            w = h = 0;
+            return false;
+        }
         w = t->cw;
         h = t->ch;
         return true;
     }
     void textSize(const std::string& font, float size, const std::string& text, float& w, float& h) override {
         const Tex* t = textTexture(font, size, text);
-        if (!t) { w = h = 0; return; }
+        if (!t) {
+            w = h = 0;
+            return;
+        }
         w = t->cw;
         h = t->ch;
     }
@@ -170,7 +190,10 @@ private:
 
     bool resolve(const std::string& path, std::string& file, float& factor) {
         // Preferred resolution first, then the sharper ones, then the softer ones.
-        static const struct { const char* suffix; float factor; } kAll[] = {{"", 1}, {"@2x", 2}, {"@4x", 4}};
+        static const struct {
+            const char* suffix;
+            float factor;
+        } kAll[] = {{"", 1}, {"@2x", 2}, {"@4x", 4}};
         int want = density_ >= 3 ? 2 : density_ >= 1.5f ? 1 : 0;
         int order[3];
         int n = 0;
@@ -199,7 +222,8 @@ private:
         bool found = false;
         if (src == ImageSource::Documents) {
             // Only a plain file name: a path from outside never leaves the documents folder.
-            if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos && path != ".." && path != ".") {
+            if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos && path != ".." &&
+                path != ".") {
                 file = docDir_ + "/" + path;
                 found = fileExists(file);
             }
@@ -248,7 +272,10 @@ private:
         if (!primary && !fallbacks.empty()) primary = fallbacks.front();
         if (!primary) return nullptr;
         // Split into runs of characters that one font draws.
-        struct Run { TTF_Font* f; std::string s; };
+        struct Run {
+            TTF_Font* f;
+            std::string s;
+        };
         std::vector<Run> runs;
         for (size_t i = 0; i < text.size();) {
             size_t start = i;
@@ -378,7 +405,8 @@ private:
     void setBlend(SDL_Texture* tex, Blend b) {
         SDL_BlendMode m = b == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
         if (tex) SDL_SetTextureBlendMode(tex, m);
-        else SDL_SetRenderDrawBlendMode(r_, m);
+        else
+            SDL_SetRenderDrawBlendMode(r_, m);
     }
 
     // A rounded rectangle as a fan of triangles (a ring of them for the stroke).
@@ -390,7 +418,10 @@ private:
             float l = -ax * w + ins, t = -ay * h + ins, r = l + w - 2 * ins, b = t + h - 2 * ins;
             float rad = std::max(0.0f, std::min(radius - ins, std::min(r - l, b - t) / 2));
             const int seg = rad > 0 ? 10 : 0;
-            struct C { float cx, cy, a0; } corners[4] = {{r - rad, t + rad, -90}, {r - rad, b - rad, 0}, {l + rad, b - rad, 90}, {l + rad, t + rad, 180}};
+            struct C {
+                float cx, cy, a0;
+            } corners[4] = {
+                {r - rad, t + rad, -90}, {r - rad, b - rad, 0}, {l + rad, b - rad, 90}, {l + rad, t + rad, 180}};
             for (auto& k : corners) {
                 for (int i = 0; i <= seg; ++i) {
                     float a = (k.a0 + 90.0f * i / std::max(seg, 1)) * float(M_PI) / 180;
@@ -514,10 +545,11 @@ private:
                 auto& rc = static_cast<Rect&>(o);
                 setBlend(nullptr, o.blend);
                 if (rc.fill.a > 0)
-                    roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.fill, a), false, 0);
+                    roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.fill, a),
+                              false, 0);
                 if (rc.strokeWidth > 0 && rc.stroke.a > 0)
-                    roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.stroke, a), true,
-                              rc.strokeWidth);
+                    roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.stroke, a),
+                              true, rc.strokeWidth);
                 break;
             }
             case Kind::Particles: {

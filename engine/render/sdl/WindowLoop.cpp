@@ -37,8 +37,7 @@ int runWindow(Engine& engine, Renderer& renderer, int fps) {
         while (SDL_PollEvent(&ev)) {
             float cx, cy;
             switch (ev.type) {
-                case SDL_QUIT:
-                    return 0;
+                case SDL_QUIT: return 0;
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         int pw, ph;
@@ -58,7 +57,8 @@ int runWindow(Engine& engine, Renderer& renderer, int fps) {
                     engine.stage().touch(TouchPhase::Moved, cx, cy);
                     break;
                 case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button != SDL_BUTTON_LEFT || !mouseDown || ev.button.which == SDL_TOUCH_MOUSEID) break;
+                    if (ev.button.button != SDL_BUTTON_LEFT || !mouseDown || ev.button.which == SDL_TOUCH_MOUSEID)
+                        break;
                     mouseDown = false;
                     toContent(engine, renderer, float(ev.button.x), float(ev.button.y), cx, cy);
                     engine.stage().touch(TouchPhase::Ended, cx, cy);
@@ -82,7 +82,8 @@ int runWindow(Engine& engine, Renderer& renderer, int fps) {
                 case SDL_KEYDOWN:
                     if (!engine.gui().editing()) break;
                     if (ev.key.keysym.sym == SDLK_BACKSPACE) engine.gui().backspace();
-                    else if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER) engine.gui().enter();
+                    else if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER)
+                        engine.gui().enter();
                     engine.safePoint();
                     break;
             }
@@ -91,7 +92,8 @@ int runWindow(Engine& engine, Renderer& renderer, int fps) {
         if (wantText != textOn) {
             textOn = wantText;
             if (textOn) SDL_StartTextInput();
-            else SDL_StopTextInput();
+            else
+                SDL_StopTextInput();
         }
         double now = engine.now();
         engine.frame(now - last);

@@ -18,8 +18,7 @@ class RecordingAlert final : public NativeAlert {
 public:
     RecordingAlert(const Clock& clock, EventLog& log) : clock_(clock), log_(log) {}
 
-    void show(const std::string& title, const std::string& message,
-              const std::vector<std::string>& buttons) override {
+    void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) override {
         log_.add("alerts", {{"kind", "native"},
                             {"title", title},
                             {"message", message},

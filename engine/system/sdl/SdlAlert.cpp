@@ -13,8 +13,7 @@ namespace {
 
 class SdlAlert final : public NativeAlert {
 public:
-    void show(const std::string& title, const std::string& message,
-              const std::vector<std::string>& buttons) override {
+    void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) override {
         std::vector<std::string> labels = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
         std::vector<SDL_MessageBoxButtonData> data;
         for (size_t i = 0; i < labels.size(); ++i) {

@@ -9,8 +9,8 @@
 #include "app/myapp.h"
 #include "app/utility.h"
 #include "core/Console.h"
-#include "net/ranking.h"
-#include "scenes/scenes.h"
+#include "net/ranking_requests.h"
+#include "scenes/scene_table.h"
 #include "ui/Gui.h"
 
 #ifndef QUINDLE_ANDROID_APP_ID

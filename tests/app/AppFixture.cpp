@@ -13,7 +13,7 @@
 #include "app/start.h"
 #include "app/utility.h"
 #include "core/Console.h"
-#include "net/ranking.h"
+#include "net/ranking_requests.h"
 
 namespace qtest {
 

@@ -10,7 +10,7 @@
 #include "DriverProcess.h"
 #include "HttpStub.h"
 #include "app/myapp.h"
-#include "net/ranking.h"
+#include "net/ranking_requests.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "DriverProcess.h"
 #include "HttpStub.h"
 #include "camera/V4l2Camera.h"
-#include "net/ranking.h"
+#include "net/ranking_requests.h"
 #include "ui/Gui.h"
 
 namespace {

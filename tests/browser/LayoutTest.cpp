@@ -1,6 +1,6 @@
 // The grids and the card on every content area the app can choose: inside the screen, clear of
 // the ad banner at the bottom, the grid centred, and no control lying over another.
-#include "Screens.h"
+#include "BrowserFixture.h"
 
 namespace {
 

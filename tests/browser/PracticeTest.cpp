@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Screens.h"
+#include "BrowserFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "Game.h"
+#include "ChallengeFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Game.h"
+#include "ChallengeFixture.h"
 #include "HttpStub.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <limits>
 #include <map>
 
-#include "Fixture.h"
+#include "ParticleFixture.h"
 
 namespace eng::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <tuple>
 
-#include "Fixture.h"
+#include "ParticleFixture.h"
 
 namespace eng::test {
 namespace {

@@ -1,5 +1,5 @@
 // The in-process server and its HTTP client.
-#include "server_fixture.h"
+#include "ServerFixture.h"
 
 #include <unistd.h>
 

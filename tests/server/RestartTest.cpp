@@ -10,7 +10,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "server_fixture.h"
+#include "ServerFixture.h"
 
 extern char** environ;
 

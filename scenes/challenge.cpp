@@ -11,11 +11,11 @@
 #include "app/translations.h"
 #include "app/utility.h"
 #include "core/Console.h"
-#include "net/ranking.h"
+#include "net/ranking_requests.h"
 #include "particles/Particles.h"
-#include "scenes/quindle_question.h"
-#include "scenes/scenes.h"
-#include "scenes/scr_quindle_challenge_effects.h"
+#include "scenes/challenge_effects.h"
+#include "scenes/letter_question.h"
+#include "scenes/scene_table.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -440,6 +440,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_quindle_challenge() { return std::make_unique<Challenge>(); }
+std::unique_ptr<eng::Scene> newChallenge() { return std::make_unique<Challenge>(); }
 
 }  // namespace quindle

@@ -11,8 +11,8 @@
 #include "app/toggle.h"
 #include "app/utility.h"
 #include "core/Console.h"
-#include "net/ranking.h"
-#include "scenes/scenes.h"
+#include "net/ranking_requests.h"
+#include "scenes/scene_table.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -169,6 +169,6 @@ class MainMenu final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_main() { return std::make_unique<MainMenu>(); }
+std::unique_ptr<eng::Scene> newMainMenu() { return std::make_unique<MainMenu>(); }
 
 }  // namespace quindle

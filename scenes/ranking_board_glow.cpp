@@ -1,5 +1,5 @@
 // The ranking board's glow: the two particle types and their emitter.
-#include "scenes/scr_voc_olympic_effect.h"
+#include "scenes/ranking_board_glow.h"
 
 #include "particles/Particles.h"
 

@@ -1,6 +1,6 @@
 // The six requests over real HTTP: what each one stores and answers, and the
 // refusals that must leave everything as it was.
-#include "server_fixture.h"
+#include "ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

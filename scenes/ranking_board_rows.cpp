@@ -1,5 +1,5 @@
 // One ranking row on the board, drawn item by item from what the row holds.
-#include "scenes/scr_voc_olympic_rows.h"
+#include "scenes/ranking_board_rows.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "server_fixture.h"
+#include "ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

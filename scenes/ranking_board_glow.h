@@ -1,5 +1,5 @@
 // The ranking board's glow: rings and sparkles from one looping emitter at the screen's centre.
-// Private to scr_voc_olympic.
+// Private to ranking_board.cpp.
 #pragma once
 
 namespace eng {

@@ -1,4 +1,4 @@
-#include "scenes/quindle_question.h"
+#include "scenes/letter_question.h"
 
 #include <algorithm>
 #include <cctype>

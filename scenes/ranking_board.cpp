@@ -11,11 +11,11 @@
 #include "app/myapp.h"
 #include "app/translations.h"
 #include "core/Console.h"
-#include "net/ranking.h"
+#include "net/ranking_requests.h"
 #include "particles/Particles.h"
-#include "scenes/scenes.h"
-#include "scenes/scr_voc_olympic_effect.h"
-#include "scenes/scr_voc_olympic_rows.h"
+#include "scenes/ranking_board_glow.h"
+#include "scenes/ranking_board_rows.h"
+#include "scenes/scene_table.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -352,6 +352,6 @@ void RankingBoard::showFingerHint() {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_voc_olympic() { return std::make_unique<RankingBoard>(); }
+std::unique_ptr<eng::Scene> newRankingBoard() { return std::make_unique<RankingBoard>(); }
 
 }  // namespace quindle

@@ -14,8 +14,8 @@
 #include "app/utility.h"
 #include "camera/V4l2Camera.h"
 #include "core/Console.h"
-#include "net/ranking.h"
-#include "scenes/scenes.h"
+#include "net/ranking_requests.h"
+#include "scenes/scene_table.h"
 #include "ui/Button.h"
 #include "ui/Gui.h"
 #include "ui/Widgets.h"
@@ -276,6 +276,6 @@ class PlayerProfile final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_players() { return std::make_unique<PlayerProfile>(); }
+std::unique_ptr<eng::Scene> newPlayerProfile() { return std::make_unique<PlayerProfile>(); }
 
 }  // namespace quindle

@@ -7,8 +7,8 @@
 #include "Engine.h"
 #include "app/myapp.h"
 #include "app/utility.h"
-#include "scenes/quindle_question.h"
-#include "scenes/scenes.h"
+#include "scenes/letter_question.h"
+#include "scenes/scene_table.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -155,6 +155,6 @@ class Practice final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> new_scr_quindle_practice() { return std::make_unique<Practice>(); }
+std::unique_ptr<eng::Scene> newPractice() { return std::make_unique<Practice>(); }
 
 }  // namespace quindle

@@ -1,13 +1,8 @@
-// The sign browser, written once for both sets: a list screen of tiles and a card screen that
-// steps through the set. The letter and number pairs differ only in the table they are given.
+// The two sets of the sign browser, letters and numbers: the list and card screens are written
+// once (sign_list.cpp, sign_card.cpp) and differ only in the set they are given.
 #pragma once
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace eng {
-class Scene;
-}
 
 namespace quindle {
 
@@ -25,7 +20,7 @@ struct SignSet {
 const SignSet& letterSet();
 const SignSet& numberSet();
 
-std::unique_ptr<eng::Scene> newSignList(const SignSet& set);
-std::unique_ptr<eng::Scene> newSignCard(const SignSet& set);
+// The sign picture of an item, as the resources name it.
+std::string signPicture(const std::string& item);
 
 }  // namespace quindle

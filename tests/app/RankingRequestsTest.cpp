@@ -2,7 +2,7 @@
 // values that survive a decoding server whatever bytes they hold.
 #include <gtest/gtest.h>
 
-#include "net/ranking.h"
+#include "net/ranking_requests.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "net/ranking.h"
+#include "net/ranking_requests.h"
 
 namespace quindle::net {
 

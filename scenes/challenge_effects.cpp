@@ -1,6 +1,6 @@
 // The challenge's three particle types and three emitters, made in the order the screen needs
 // them: the fuse's pair first, then the explosion.
-#include "scenes/scr_quindle_challenge_effects.h"
+#include "scenes/challenge_effects.h"
 
 #include "audio/Audio.h"
 #include "particles/Particles.h"

@@ -1,5 +1,5 @@
 // The ranking board's table: where its columns lie, and how one ranking row is drawn from
-// whatever the server sent. Private to scr_voc_olympic.
+// whatever the server sent. Private to ranking_board.cpp.
 #pragma once
 #include <optional>
 #include <string>

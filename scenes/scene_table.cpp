@@ -1,0 +1,36 @@
+// The id-to-screen table. The ids are the app's own names for its screens (the menu goes to
+// "scr_voc_olympic", the driver reports "scr_quindle_practice"); each row says which screen, in
+// which file, answers to one of them.
+#include "scenes/scene_table.h"
+
+#include "scene/Scene.h"
+#include "scenes/sign_set.h"
+
+namespace quindle {
+
+namespace {
+
+struct SceneEntry {
+    const char* id;
+    std::unique_ptr<eng::Scene> (*make)();
+};
+
+const SceneEntry kScenes[] = {
+    {"scr_main", newMainMenu},                                                // the menu, the hub
+    {"scr_players", newPlayerProfile},                                        // the player's profile
+    {"scr_quindle_list", [] { return newSignList(letterSet()); }},            // letter tiles
+    {"scr_quindle_content", [] { return newSignCard(letterSet()); }},         // one letter card
+    {"scr_quindle_list_numbers", [] { return newSignList(numberSet()); }},    // number tiles
+    {"scr_quindle_content_number", [] { return newSignCard(numberSet()); }},  // one number card
+    {"scr_quindle_practice", newPractice},                                    // the untimed quiz
+    {"scr_quindle_challenge", newChallenge},                                  // the timed game
+    {"scr_voc_olympic", newRankingBoard},                                     // the global ranking
+};
+
+}  // namespace
+
+void registerScenes(eng::Director& director) {
+    for (const SceneEntry& s : kScenes) director.define(s.id, s.make);
+}
+
+}  // namespace quindle

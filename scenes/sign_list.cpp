@@ -1,0 +1,78 @@
+// The list of the sign browser: a tile for each item of its set; a tile speaks its item and
+// opens the item's card.
+#include <map>
+#include <utility>
+
+#include "app/utility.h"
+#include "scenes/scene_table.h"
+#include "scenes/sign_screen.h"
+
+namespace quindle {
+namespace {
+
+constexpr float kTileFontSize = 30;
+
+// The spoken sounds are loaded on first use and kept: a child taps the same tiles over and over,
+// and the audio service decodes a file anew on every load.
+eng::SoundId spokenSound(eng::Audio& audio, const std::string& item) {
+    static std::map<std::pair<eng::Audio*, std::string>, eng::SoundId> loaded;
+    auto key = std::make_pair(&audio, item);
+    auto it = loaded.find(key);
+    if (it == loaded.end()) it = loaded.emplace(key, audio.load("letter_sound/" + item + ".mp3")).first;
+    return it->second;
+}
+
+class SignList final : public SignScreen {
+public:
+    explicit SignList(const SignSet& set) : SignScreen(set) {}
+
+private:
+    void create() override {
+        myapp().image_no = 1;
+        addBackground();
+        // The grid is centred in the area above the banner; its places are filled row by row.
+        const float x0 = W() / 2 - float(set.columns - 1) * set.spacingX / 2;
+        const float y0 = usableH() / 2 - float(set.rows - 1) * set.spacingY / 2;
+        for (int k = 0; k < size() && k < set.columns * set.rows; ++k) {
+            const float x = x0 + float(k % set.columns) * set.spacingX;
+            const float y = y0 + float(k / set.columns) * set.spacingY;
+            addTile(set.items[size_t(k)], k + 1, x, y);
+        }
+        addHome("scr_main");
+    }
+
+    void addTile(const std::string& item, int position, float x, float y) {
+        auto* bg = view().add<eng::Image>("images/quindle_bg.png", set.tileSize, set.tileSize);
+        bg->x = x, bg->y = y;
+        eng::ButtonOptions o;
+        o.name = "tile_" + item;
+        o.defaultFile = signPicture(item);
+        o.width = o.height = set.pictureSize;
+        o.label = set.tileLabel(item);
+        o.font = myapp().fontBold;
+        o.fontSize = kTileFontSize;
+        o.onRelease = [this, item, position](const eng::TouchEvent&) {
+            if (leaving) return;
+            leaving = true;
+            myapp().image_no = position;
+            engine().audio().play(spokenSound(engine().audio(), item));
+            engine().director().gotoScene(set.cardScene, eng::Effect::CrossFade, 250);
+            engine().director().removeScene(name());
+        };
+        auto* tile = view().add<eng::Button>(engine().stage(), o);
+        tile->x = x, tile->y = y;
+        // White letters over a light hand vanish: a dark rim keeps them readable, and sitting low
+        // on the tile they leave the fingers, where the signs differ, in view.
+        if (eng::Text* label = tile->label()) {
+            label->outlineWidth = 1.5f;
+            label->outline = eng::Color::rgb(70, 40, 15, 230);
+            label->y = set.pictureSize * 0.3f;
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<eng::Scene> newSignList(const SignSet& set) { return std::make_unique<SignList>(set); }
+
+}  // namespace quindle

@@ -1,0 +1,62 @@
+// What the list and the card of the sign browser share: the set, the wood, the home button and
+// the card position they report. Private to sign_list.cpp and sign_card.cpp.
+#pragma once
+#include <string>
+
+#include "Engine.h"
+#include "app/myapp.h"
+#include "scenes/sign_set.h"
+#include "ui/Button.h"
+
+namespace quindle {
+
+class SignScreen : public eng::Scene {
+protected:
+    explicit SignScreen(const SignSet& set) : set(set) {}
+
+    // The ad banner lies over the bottom of every screen; nothing of the browser goes under it.
+    static constexpr float kBannerReserve = 50;
+    static constexpr float kHomeSize = 60;
+
+    const SignSet& set;
+    // Set once a way out has been taken: the screen stays touchable while it slides or fades
+    // away, and a second tap must not go anywhere again.
+    bool leaving = false;
+
+    float W() { return float(engine().area().width); }
+    float H() { return float(engine().area().height); }
+    // The height above the banner.
+    float usableH() { return H() - kBannerReserve; }
+    int size() const { return int(set.items.size()); }
+
+    void addBackground() {
+        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", W(), H());
+        bg->x = W() / 2, bg->y = H() / 2;
+    }
+
+    void addHome(std::string target) {
+        eng::ButtonOptions o;
+        o.name = "home";
+        o.defaultFile = "button/btn_home.png";
+        o.overFile = "button/btn_home_ovr.png";
+        o.width = o.height = kHomeSize;
+        o.onRelease = [this, target](const eng::TouchEvent&) {
+            if (leaving) return;
+            leaving = true;
+            myapp().play("drop1");
+            engine().director().gotoScene(target, eng::Effect::SlideLeft, 100);
+            engine().director().removeScene(name());
+        };
+        auto* home = view().add<eng::Button>(engine().stage(), o);
+        home->x = W() - 10 - kHomeSize / 2;
+        home->y = usableH() - 10 - kHomeSize / 2;
+    }
+
+    nlohmann::json state() const override {
+        nlohmann::json s = nlohmann::json::object();
+        if (myapp().image_no) s["image_no"] = *myapp().image_no;
+        return s;
+    }
+};
+
+}  // namespace quindle

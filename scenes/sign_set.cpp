@@ -1,0 +1,58 @@
+// The letter and number sets: their items, grids, labels and captions.
+#include "scenes/sign_set.h"
+
+#include <cctype>
+
+#include "scenes/letter_question.h"
+
+namespace quindle {
+
+namespace {
+
+std::string upper(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string letterLabel(const std::string& item) { return upper(item); }
+std::string letterCaption(const std::string& item) { return upper(item) + " " + item; }
+std::string numberText(const std::string& item) { return item; }
+
+}  // namespace
+
+std::string signPicture(const std::string& item) { return "zorvik/" + item + ".png"; }
+
+const SignSet& letterSet() {
+    static const SignSet s = [] {
+        SignSet l;
+        l.listScene = "scr_quindle_list";
+        l.cardScene = "scr_quindle_content";
+        l.items = alphabet();
+        l.columns = 4, l.rows = 7;
+        l.tileSize = 65, l.pictureSize = 50;
+        l.spacingX = 70, l.spacingY = 60;
+        l.tileLabel = letterLabel;
+        l.caption = letterCaption;
+        return l;
+    }();
+    return s;
+}
+
+const SignSet& numberSet() {
+    static const SignSet s = [] {
+        SignSet n;
+        n.listScene = "scr_quindle_list_numbers";
+        n.cardScene = "scr_quindle_content_number";
+        for (int i = 1; i <= 10; ++i) n.items.push_back(std::to_string(i));
+        n.columns = 3, n.rows = 4;
+        n.tileSize = 75, n.pictureSize = 60;
+        n.spacingX = 75, n.spacingY = 70;
+        n.tileLabel = numberText;
+        n.caption = numberText;
+        return n;
+    }();
+    return s;
+}
+
+}  // namespace quindle

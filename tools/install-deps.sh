@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs (tools/debian-packages.txt) that are missing.
-# Works as root or as a user with sudo.
+# Installs the Debian packages that are missing from the lists in tools/packages/.
+# Usage: tools/install-deps.sh run|test|build|LIST...   (LIST: a file name in tools/packages
+# without .txt). Works as root or as a user with sudo.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt" | sort -u)
+here="$(cd "$(dirname "$0")" && pwd)/packages"
+[ $# -gt 0 ] || set -- test
+lists=()
+for want in "$@"; do
+  case "$want" in
+    build) lists+=(build) ;;
+    run) lists+=(build runtime-app runtime-server) ;;
+    test) lists+=(build runtime-app runtime-server test) ;;
+    *)
+      [ -f "$here/$want.txt" ] || { echo "install-deps: no list $want in $here" >&2; exit 2; }
+      lists+=("$want")
+      ;;
+  esac
+done
+files=()
+for l in "${lists[@]}"; do files+=("$here/$l.txt"); done
+mapfile -t wanted < <(cat "${files[@]}" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

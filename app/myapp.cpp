@@ -29,7 +29,7 @@ void MyApp::ShowAlert(const std::string& message) {
     o.buttonIcon = "theme/icon_15.png";
     o.font = fontBold;
     o.widthFraction = 0.65f;
-    o.scale = float(globals().GUIScale);
+    o.scale = float(globals().guiScale);
     engine->gui().alert(o);
 }
 
@@ -41,17 +41,17 @@ void MyApp::play(const std::string& key) {
 nlohmann::json appStateJson() {
     const Globals& g = globals();
     const MyApp& m = myapp();
-    nlohmann::json my = {{"playerinfo", m.playerinfo},
-                         {"gamelevel", m.gamelevel},
-                         {"ranking_data", m.ranking_data},
-                         {"player_rank_position", m.player_rank_position},
+    nlohmann::json my = {{"playerinfo", m.playerInfo},
+                         {"gamelevel", m.levels},
+                         {"ranking_data", m.rankingData},
+                         {"player_rank_position", m.playerRankPosition},
                          {"fontBold", m.fontBold},
-                         {"appID", m.appID},
-                         {"interstitialUnitID", m.interstitialUnitID}};
-    if (m.image_no) my["image_no"] = *m.image_no;
-    return {
-        {"globals", {{"_W", g._W}, {"_H", g._H}, {"lang", g.lang}, {"isTablet", g.isTablet}, {"GUIScale", g.GUIScale}}},
-        {"myapp", my}};
+                         {"appID", m.appId},
+                         {"interstitialUnitID", m.interstitialUnitId}};
+    if (m.imageNo) my["image_no"] = *m.imageNo;
+    return {{"globals",
+             {{"_W", g.width}, {"_H", g.height}, {"lang", g.lang}, {"isTablet", g.isTablet}, {"GUIScale", g.guiScale}}},
+            {"myapp", my}};
 }
 
 }  // namespace quindle

@@ -19,25 +19,25 @@ namespace quindle {
 class Database;  // the open player database (app/database.h)
 
 struct Globals {
-    int _W = 320, _H = 512;   // the content area, content units
-    std::string lang = "en";  // the interface language, second key of every text lookup
+    int width = 320, height = 512;  // the content area, content units
+    std::string lang = "en";        // the interface language, second key of every text lookup
     bool isTablet = false;
-    double GUIScale = 1;  // scale of the message box
+    double guiScale = 1;  // scale of the message box
     std::string theme = "quindle";
-    std::string bannerUnitID;
+    std::string bannerUnitId;
 };
 
 struct MyApp {
     // "music", "drop1", "good", "bad" (and "tick", the clock's tick in the challenge).
     std::map<std::string, eng::SoundId> sounds;
-    nlohmann::json playerinfo = nlohmann::json::object();  // name, age, gender, connected, player_id
-    nlohmann::json gamelevel = nlohmann::json::array();    // level records: highscore, complete, star, score_total
-    nlohmann::json ranking_data = nlohmann::json::array();
-    std::string player_rank_position;
+    nlohmann::json playerInfo = nlohmann::json::object();  // name, age, gender, connected, player_id
+    nlohmann::json levels = nlohmann::json::array();       // level records: highscore, complete, star, score_total
+    nlohmann::json rankingData = nlohmann::json::array();
+    std::string playerRankPosition;
     std::string fontBold;
-    std::string appID, interstitialUnitID;
+    std::string appId, interstitialUnitId;
     std::unique_ptr<Database> db;  // opened by the main menu each time it is built
-    std::optional<int> image_no;   // the sign browser's card, from 1
+    std::optional<int> imageNo;    // the sign browser's card, from 1
     std::string serverUrl;         // the ranking server's base address, ending in "/"
     eng::Engine* engine = nullptr;
 

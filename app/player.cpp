@@ -60,17 +60,17 @@ void readPlayerRow() {
     auto rows = app.db->query("SELECT * FROM playerinfo WHERE id = ?", {1LL});
     if (!rows || rows->empty()) return;
     const nlohmann::json& row = rows->front();
-    if (!app.playerinfo.is_object()) app.playerinfo = nlohmann::json::object();
+    if (!app.playerInfo.is_object()) app.playerInfo = nlohmann::json::object();
     for (const char* col : {"name", "age", "gender", "connected", "player_id"}) {
         if (!row.contains(col)) continue;
-        if (row[col].is_null()) app.playerinfo.erase(col);
+        if (row[col].is_null()) app.playerInfo.erase(col);
         else
-            app.playerinfo[col] = textOf(row[col]);
+            app.playerInfo[col] = textOf(row[col]);
     }
 }
 
 std::string playerText(const std::string& member) {
-    const nlohmann::json& p = myapp().playerinfo;
+    const nlohmann::json& p = myapp().playerInfo;
     if (!p.is_object() || !p.contains(member)) return "";
     return textOf(p[member]);
 }

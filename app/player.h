@@ -1,5 +1,5 @@
 // The local player record and its database "voc.sqlite": opening it (keeping a broken file
-// aside), reading row 1 into myapp().playerinfo, and the writes the menu and the profile make.
+// aside), reading row 1 into myapp().playerInfo, and the writes the menu and the profile make.
 #pragma once
 #include <string>
 
@@ -12,7 +12,7 @@ namespace quindle {
 // from its seed; when still unusable myapp().db stays empty, with a console line.
 void openPlayerDatabase();
 
-// Replaces name, age, gender, connected and player_id of myapp().playerinfo from row 1 (a NULL
+// Replaces name, age, gender, connected and player_id of myapp().playerInfo from row 1 (a NULL
 // column removes the member). Without a database or row 1 the record stays as it is.
 void readPlayerRow();
 

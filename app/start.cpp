@@ -60,10 +60,10 @@ void startAds(eng::Engine& engine) {
     // A children's app: every request is child-directed at the most restrictive rating.
     ads.setAudience(eng::AdAudience{true, true, "G"});
     // Test mode off: the identifiers themselves decide (the build's defaults are test units).
-    ads.start(app.appID, false, [&ads](const eng::AdEvent& e) {
+    ads.start(app.appId, false, [&ads](const eng::AdEvent& e) {
         if (e.phase == "init") {
-            ads.load(eng::AdType::Banner, globals().bannerUnitID);
-            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitID);
+            ads.load(eng::AdType::Banner, globals().bannerUnitId);
+            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitId);
         } else if (e.phase == "loaded" && e.type == eng::AdType::Banner) {
             ads.show(eng::AdType::Banner);
         }
@@ -90,10 +90,10 @@ void start(eng::Engine& engine) {
     engine.gui().theme = g.theme;
     // 5. Tablet rule.
     g.isTablet = isTabletScreen(engine.area());
-    g.GUIScale = g.isTablet ? 0.7 : 1;
+    g.guiScale = g.isTablet ? 0.7 : 1;
     // 6. Content area and the first language.
-    g._W = engine.area().width;
-    g._H = engine.area().height;
+    g.width = engine.area().width;
+    g.height = engine.area().height;
     g.lang = "en";
     // 7. Sounds, loaded whole.
     eng::Audio& audio = engine.audio();
@@ -103,21 +103,21 @@ void start(eng::Engine& engine) {
     app.sounds["bad"] = audio.load("music/lose.mp3");
     app.sounds["tick"] = audio.load("music/tick.mp3");
     // 8. Empty records until the menu loads them.
-    app.playerinfo = nlohmann::json::object();
-    app.gamelevel = nlohmann::json::array();
-    app.ranking_data = nlohmann::json::array();
-    app.player_rank_position = "";
+    app.playerInfo = nlohmann::json::object();
+    app.levels = nlohmann::json::array();
+    app.rankingData = nlohmann::json::array();
+    app.playerRankPosition = "";
     // 9. Per-platform settings.
     if (sys.platform == "android") {
         app.fontBold = "Droid Sans Bold";
-        app.appID = QUINDLE_ANDROID_APP_ID;
-        g.bannerUnitID = QUINDLE_ANDROID_BANNER_ID;
-        app.interstitialUnitID = QUINDLE_ANDROID_INTERSTITIAL_ID;
+        app.appId = QUINDLE_ANDROID_APP_ID;
+        g.bannerUnitId = QUINDLE_ANDROID_BANNER_ID;
+        app.interstitialUnitId = QUINDLE_ANDROID_INTERSTITIAL_ID;
     } else {
         app.fontBold = "HelveticaNeue";
-        app.appID = QUINDLE_IOS_APP_ID;
-        g.bannerUnitID = QUINDLE_IOS_BANNER_ID;
-        app.interstitialUnitID = QUINDLE_IOS_INTERSTITIAL_ID;
+        app.appId = QUINDLE_IOS_APP_ID;
+        g.bannerUnitId = QUINDLE_IOS_BANNER_ID;
+        app.interstitialUnitId = QUINDLE_IOS_INTERSTITIAL_ID;
     }
     engine.gui().font = app.fontBold;
     // 10. Mix with other apps' sound.

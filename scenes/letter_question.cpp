@@ -25,7 +25,7 @@ void shuffle_list(std::vector<std::string>& list, eng::Random& random) {
     }
 }
 
-std::vector<std::string> init_question_list(const std::string& right, eng::Random& random) {
+std::vector<std::string> initQuestionList(const std::string& right, eng::Random& random) {
     std::vector<std::string> others = alphabet();
     others.erase(std::remove(others.begin(), others.end(), right), others.end());
     shuffle_list(others, random);
@@ -34,13 +34,13 @@ std::vector<std::string> init_question_list(const std::string& right, eng::Rando
     return q;
 }
 
-QuestionView display_question(eng::Engine& engine, eng::Group& layer, const std::string& font, const std::string& right,
-                              const std::vector<std::string>& choices, const QuestionLayout& layout,
-                              std::function<void(const std::string&)> onAnswer) {
-    const float W = float(engine.area().width), H = float(engine.area().height);
+QuestionView drawQuestion(eng::Engine& engine, eng::Group& layer, const std::string& font, const std::string& right,
+                          const std::vector<std::string>& choices, const QuestionLayout& layout,
+                          std::function<void(const std::string&)> onAnswer) {
+    const float w = float(engine.area().width), h = float(engine.area().height);
     QuestionView v;
     v.picture = layer.add<eng::Image>("zorvik/" + right + ".png", 200, 200);
-    v.picture->x = W / 2;
+    v.picture->x = w / 2;
     v.picture->y = layout.pictureY;
     for (size_t i = 0; i < choices.size() && i < 4; ++i) {
         const std::string letter = choices[i];
@@ -68,14 +68,14 @@ QuestionView display_question(eng::Engine& engine, eng::Group& layer, const std:
     v.wrongImage = layer.add<eng::Image>("images/wrong.png", 128, 128);
     v.wrongImage->name = "wrongImage";
     for (eng::Image* m : {v.rightImage, v.wrongImage}) {
-        m->x = W / 2;
-        m->y = H / 2;
+        m->x = w / 2;
+        m->y = h / 2;
         m->alpha = 0;
     }
     return v;
 }
 
-uint64_t flash_mark(eng::Engine& engine, eng::Image* mark, std::function<void()> done) {
+uint64_t flashMark(eng::Engine& engine, eng::Image* mark, std::function<void()> done) {
     mark->alpha = 1;
     return engine.tween(mark, eng::TweenTo{0.0f, {}, {}}, 200, 200, std::move(done));
 }

@@ -19,7 +19,7 @@ std::vector<std::string> alphabet();
 // Fisher-Yates from the end: for i from the length down to 2, swap item i with a uniform j in 1..i.
 void shuffle_list(std::vector<std::string>& list, eng::Random& random);
 // Three different wrong letters drawn from the other 25, then the right one, all four shuffled.
-std::vector<std::string> init_question_list(const std::string& right_answer, eng::Random& random);
+std::vector<std::string> initQuestionList(const std::string& rightAnswer, eng::Random& random);
 
 struct QuestionLayout {
     float pictureY = 220;  // centre of the 200 x 200 sign picture
@@ -34,12 +34,12 @@ struct QuestionView {
 
 // Draws the sign of `right_answer`, the four answer buttons (button i for choices[i], labelled
 // "A a", acting when a touch ends on it) and the two hidden marks into `layer`.
-QuestionView display_question(eng::Engine& engine, eng::Group& layer, const std::string& font,
-                              const std::string& right_answer, const std::vector<std::string>& choices,
-                              const QuestionLayout& layout, std::function<void(const std::string& letter)> onAnswer);
+QuestionView drawQuestion(eng::Engine& engine, eng::Group& layer, const std::string& font,
+                          const std::string& rightAnswer, const std::vector<std::string>& choices,
+                          const QuestionLayout& layout, std::function<void(const std::string& letter)> onAnswer);
 
 // Shows a mark fully opaque for 200 ms, fades it out over 200 ms, then runs `done`. Returns the
 // tween's task, for the scene to hold and cancel.
-uint64_t flash_mark(eng::Engine& engine, eng::Image* mark, std::function<void()> done);
+uint64_t flashMark(eng::Engine& engine, eng::Image* mark, std::function<void()> done);
 
 }  // namespace quindle

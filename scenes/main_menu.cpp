@@ -38,7 +38,7 @@ class MainMenu final : public eng::Scene {
         eng::Ads& ads = engine().ads();
         if (ads.isLoaded(eng::AdType::Interstitial)) ads.show(eng::AdType::Interstitial);
         else
-            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitID);
+            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitId);
     }
 
     eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,
@@ -62,15 +62,15 @@ class MainMenu final : public eng::Scene {
     }
 
     void placeControls() {
-        const float W = float(globals()._W), H = float(globals()._H);
-        const float U = H - kBannerStrip;  // the height the banner leaves free
-        const float cx = W / 2;
-        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", W, H);
-        bg->x = W / 2;
-        bg->y = H / 2;
+        const float w = float(globals().width), h = float(globals().height);
+        const float usable = h - kBannerStrip;  // the height the banner leaves free
+        const float cx = w / 2;
+        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", w, h);
+        bg->x = w / 2;
+        bg->y = h / 2;
         // Rows spaced for the shortest area (430 units above the banner), spreading on taller ones;
         // the play row leaves room for the pulse at its widest.
-        const float k = std::clamp((U - 430) / 90, 0.0f, 1.2f);
+        const float k = std::clamp((usable - 430) / 90, 0.0f, 1.2f);
         const float top = 62 + 13 * k, practiceY = 159 + 31 * k, playY = 269 + 54 * k, lowY = 330 + 62 * k;
         button("letters", "button/btn_quindle.png", "button/btn_quindle_ovr.png", 100, cx - 60, top, "scr_quindle_list",
                true, false);
@@ -105,17 +105,17 @@ class MainMenu final : public eng::Scene {
         auto t = newToggle(&o);
         t->name = "music_toggle";
         for (eng::Object* el : {t->onElement(), t->offElement()}) el->name = "music_toggle";
-        const float W = float(globals()._W), U = float(globals()._H) - kBannerStrip;
-        t->x = W - 30;
-        t->y = U - 30;
+        const float w = float(globals().width), usable = float(globals().height) - kBannerStrip;
+        t->x = w - 30;
+        t->y = usable - 30;
         music_ = static_cast<Toggle*>(view().insert(std::move(t)));
     }
 
     void loadState() {
         MyApp& app = myapp();
-        app.playerinfo = loadDataFile("playerinfo.json", Shape::Object);
-        app.gamelevel = loadDataFile("levels.json", Shape::LevelList);
-        app.ranking_data = loadDataFile("ranking_data.json", Shape::RankingList);
+        app.playerInfo = loadDataFile("playerinfo.json", Shape::Object);
+        app.levels = loadDataFile("levels.json", Shape::LevelList);
+        app.rankingData = loadDataFile("ranking_data.json", Shape::RankingList);
         readPlayerRow();
     }
 
@@ -133,7 +133,7 @@ class MainMenu final : public eng::Scene {
                 eng::consoleLine("registration: the server's answer is no player id; not stored");
                 return;
             }
-            myapp().playerinfo["player_id"] = r.body;
+            myapp().playerInfo["player_id"] = r.body;
             storeRegistration(r.body);
         });
     }
@@ -146,7 +146,7 @@ class MainMenu final : public eng::Scene {
         auto it = myapp().sounds.find("music");
         if (it != myapp().sounds.end()) engine().audio().play(it->second, {eng::kMusicChannel, -1, 5000});
         loadState();
-        if (myapp().playerinfo.is_object() && myapp().playerinfo.value("connected", nlohmann::json()) == "FALSE")
+        if (myapp().playerInfo.is_object() && myapp().playerInfo.value("connected", nlohmann::json()) == "FALSE")
             registerPlayer();
         if (myapp().db)
             myapp().db->exec(

@@ -36,7 +36,7 @@ class PlayerProfile final : public eng::Scene {
     eng::Group* previewFrame_ = nullptr;
     eng::TaskId previewTimer_ = 0;
 
-    float photoX() const { return globals()._W / 2.0f - 12; }
+    float photoX() const { return globals().width / 2.0f - 12; }
     float photoY() const { return kFrameY + 8; }
 
     // The photo's file name, only for an id the server gave: anything else never reaches a path.
@@ -88,7 +88,7 @@ class PlayerProfile final : public eng::Scene {
 
     void openPreview(eng::V4l2Camera& cam, const std::string& name) {
         if (previewTimer_) return;
-        const float W = float(globals()._W), H = float(globals()._H);
+        const float w = float(globals().width), h = float(globals().height);
         const eng::ContentArea& a = engine().area();
         preview_ = &overlay("camera_preview");
         auto* dim = preview_->add<eng::Rect>(a.screenRight() - a.screenLeft(), a.screenBottom() - a.screenTop(),
@@ -105,10 +105,10 @@ class PlayerProfile final : public eng::Scene {
             o.onRelease = [act](const eng::TouchEvent&) { act(); };
             auto* b = preview_->add<eng::Button>(engine().stage(), o);
             b->x = x;
-            b->y = H / 2 + 150;
+            b->y = h / 2 + 150;
         };
-        control("cancel", "images/cross.png", 48, W / 2 - 70, [this, &cam] { closePreview(cam); });
-        control("shutter", "images/camera.png", 72, W / 2 + 40, [this, &cam, name] {
+        control("cancel", "images/cross.png", 48, w / 2 - 70, [this, &cam] { closePreview(cam); });
+        control("shutter", "images/camera.png", 72, w / 2 + 40, [this, &cam, name] {
             closePreview(cam);
             capture(name);
         });
@@ -118,9 +118,9 @@ class PlayerProfile final : public eng::Scene {
 
     void showFrame(eng::V4l2Camera& cam) {
         std::vector<uint8_t> rgb;
-        int w = 0, h = 0;
-        if (!cam.latestFrame(rgb, w, h)) return;
-        std::string bmp = previewBmp(rgb, w, h, 320);
+        int frameW = 0, frameH = 0;
+        if (!cam.latestFrame(rgb, frameW, frameH)) return;
+        std::string bmp = previewBmp(rgb, frameW, frameH, 320);
         if (bmp.empty()) return;
         {
             std::ofstream out(pathIn(Folder::Documents, kPreviewFile), std::ios::binary | std::ios::trunc);
@@ -129,12 +129,12 @@ class PlayerProfile final : public eng::Scene {
         }
         if (eng::metrics()) eng::metrics()->forget(kPreviewFile, eng::ImageSource::Documents);
         previewFrame_->clear();
-        const float W = float(globals()._W), H = float(globals()._H), pw = W - 40;
-        auto* img =
-            previewFrame_->add<eng::Image>(kPreviewFile, pw, pw * float(h) / float(w), eng::ImageSource::Documents);
+        const float w = float(globals().width), h = float(globals().height), pw = w - 40;
+        auto* img = previewFrame_->add<eng::Image>(kPreviewFile, pw, pw * float(frameH) / float(frameW),
+                                                   eng::ImageSource::Documents);
         img->name = "camera_preview";
-        img->x = W / 2;
-        img->y = H / 2 - 30;
+        img->x = w / 2;
+        img->y = h / 2 - 30;
     }
 
     void closePreview(eng::V4l2Camera& cam) {
@@ -194,21 +194,21 @@ class PlayerProfile final : public eng::Scene {
             o.keyboard = eng::Keyboard::Number;
         }
         std::string key = member;
-        o.onChange = [key](const std::string& t) { myapp().playerinfo[key] = t; };
+        o.onChange = [key](const std::string& t) { myapp().playerInfo[key] = t; };
         auto* f = view().add<eng::TextField>(engine().gui(), o);
         f->x = x;
         f->y = y;
     }
 
     void create() override {
-        const float W = float(globals()._W), H = float(globals()._H), cx = W / 2;
+        const float w = float(globals().width), h = float(globals().height), cx = w / 2;
         const std::string& lang = globals().lang;
         country_ = engine().system().localeCountry;
-        if (!myapp().playerinfo.is_object()) myapp().playerinfo = nlohmann::json::object();
+        if (!myapp().playerInfo.is_object()) myapp().playerInfo = nlohmann::json::object();
 
-        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", W, H);
+        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", w, h);
         bg->x = cx;
-        bg->y = H / 2;
+        bg->y = h / 2;
         auto* frame = view().add<eng::Image>("images/photo_frame.png", 256, 155);
         frame->x = cx;
         frame->y = kFrameY;
@@ -218,7 +218,7 @@ class PlayerProfile final : public eng::Scene {
         else
             placePhoto(view(), "images/1.jpg", eng::ImageSource::Resources);
 
-        const float bottom = H - kBannerStrip;
+        const float bottom = h - kBannerStrip;
         button("home", "button/btn_home.png", nullptr, 60, 36, bottom - 36, [this] {
             CleanGroup(photos_);
             engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
@@ -228,7 +228,7 @@ class PlayerProfile final : public eng::Scene {
         button("camera", "images/camera.png", nullptr, 42, cx + 92, kFrameY - 2, [this] { takePhoto(); });
 
         // The fields keep close to the photo on the shortest area and spread down on taller ones.
-        const float spread = std::max(0.0f, H - 480) * 0.3f;
+        const float spread = std::max(0.0f, h - 480) * 0.3f;
         const float fieldX = cx + 25, nameY = kFrameY + 112 + spread * 0.5f, ageY = nameY + 46 + spread * 0.25f,
                     genderY = ageY + 56 + spread * 0.25f;
         field("name", fieldX, nameY, false);
@@ -241,7 +241,7 @@ class PlayerProfile final : public eng::Scene {
         auto radio = [&](const char* value, bool on, float x) {
             std::string v = value;
             auto* s = view().add<eng::RadioSwitch>(set, v, 22, on,
-                                                   [v](eng::RadioSwitch&) { myapp().playerinfo["gender"] = v; });
+                                                   [v](eng::RadioSwitch&) { myapp().playerInfo["gender"] = v; });
             s->x = x;
             s->y = genderY;
         };

@@ -35,8 +35,8 @@ constexpr size_t kMaxRankBytes = 256;
 class RankingBoard final : public eng::Scene {
 public:
     nlohmann::json state() const override {
-        return {{"first_row", first_row_},     {"last_row", last_row_},         {"row_count", row_count_},
-                {"total_score", total_score_}, {"select_level", select_level_}, {"isFocus", isFocus_}};
+        return {{"first_row", firstRow_},     {"last_row", lastRow_},         {"row_count", rowCount_},
+                {"total_score", totalScore_}, {"select_level", selectLevel_}, {"isFocus", isFocus_}};
     }
 
 private:
@@ -53,10 +53,10 @@ private:
     void requestPlayers();
     void showFingerHint();
     std::string rankLine() const {
-        return translations("Your Global Ranking", globals().lang) + " " + myapp().player_rank_position;
+        return translations("Your Global Ranking", globals().lang) + " " + myapp().playerRankPosition;
     }
     static int storedCount() {
-        const auto& list = myapp().ranking_data;
+        const auto& list = myapp().rankingData;
         return list.is_array() ? static_cast<int>(list.size()) : 0;
     }
     // Answers may come after the board was left, or (quitting) after it is gone.
@@ -70,16 +70,16 @@ private:
 
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     TableGeometry geo_;
-    int first_row_ = 1, last_row_ = 10, row_count_ = 0;
-    long long total_score_ = 0, select_level_ = 1;
+    int firstRow_ = 1, lastRow_ = 10, rowCount_ = 0;
+    long long totalScore_ = 0, selectLevel_ = 1;
     bool isFocus_ = false;
     float y1_ = 0;
     std::optional<float> y2_;
     bool takesTouches_ = false;
     bool onScreen_ = false;  // from the start of a visit until the board begins to be left
 
-    eng::Image* rank_bg_ = nullptr;
-    eng::Text* RankText_ = nullptr;
+    eng::Image* panel_ = nullptr;
+    eng::Text* rankText_ = nullptr;
     eng::Group* rows_ = nullptr;
     eng::Group* hintLayer_ = nullptr;
 
@@ -89,18 +89,18 @@ private:
 };
 
 void RankingBoard::create() {
-    const float W = float(globals()._W), H = float(globals()._H);
+    const float w = float(globals().width), h = float(globals().height);
     const std::string& font = myapp().fontBold;
-    geo_.panelX = W / 2;
-    geo_.panelY = H / 2;
+    geo_.panelX = w / 2;
+    geo_.panelY = h / 2;
 
-    auto* bg = view().add<eng::Image>("images/water.png", W, H);
-    bg->setPosition(W / 2, H / 2);
+    auto* bg = view().add<eng::Image>("images/water.png", w, h);
+    bg->setPosition(w / 2, h / 2);
 
-    rank_bg_ = view().add<eng::Image>("images/bg_rank.png", TableGeometry::panelW, TableGeometry::panelH);
-    rank_bg_->name = "rank_bg";
-    rank_bg_->setPosition(geo_.panelX, geo_.panelY);
-    rank_bg_->setTouchHandler([this](const eng::TouchEvent& e) { return touch_rank_menu(e); });
+    panel_ = view().add<eng::Image>("images/bg_rank.png", TableGeometry::kPanelW, TableGeometry::kPanelH);
+    panel_->name = "rank_bg";
+    panel_->setPosition(geo_.panelX, geo_.panelY);
+    panel_->setTouchHandler([this](const eng::TouchEvent& e) { return touch_rank_menu(e); });
     takesTouches_ = true;
 
     buildHeader();
@@ -108,14 +108,14 @@ void RankingBoard::create() {
     rows_->name = "rows";
 
     // Bar and home button fit under the panel even on the shortest area (480).
-    const float barY = geo_.panelY + TableGeometry::panelH / 2 + 2 + 23;
-    auto* bar = view().add<eng::Image>("images/rank_bar.png", W, 46);
-    bar->setPosition(W / 2, barY);
+    const float barY = geo_.panelY + TableGeometry::kPanelH / 2 + 2 + 23;
+    auto* bar = view().add<eng::Image>("images/rank_bar.png", w, 46);
+    bar->setPosition(w / 2, barY);
     auto* earth = view().add<eng::Image>("images/earth_img.png", 40, 40);
     earth->setPosition(24, barY);
-    RankText_ = view().add<eng::Text>(rankLine(), font, 14, kRankRed);
-    RankText_->name = "RankText";
-    RankText_->setPosition(W / 2, barY);
+    rankText_ = view().add<eng::Text>(rankLine(), font, 14, kRankRed);
+    rankText_->name = "RankText";
+    rankText_->setPosition(w / 2, barY);
 
     eng::ButtonOptions home;
     home.name = "home";
@@ -128,7 +128,7 @@ void RankingBoard::create() {
         engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
     };
     auto* homeButton = view().add<eng::Button>(engine().stage(), home);
-    homeButton->setPosition(W - 34, H - 31);
+    homeButton->setPosition(w - 34, h - 31);
 
     hintLayer_ = view().add<eng::Group>();
     hintLayer_->name = "hint";
@@ -143,18 +143,18 @@ void RankingBoard::create() {
 void RankingBoard::buildHeader() {
     const std::string& font = myapp().fontBold;
     const std::string& lang = globals().lang;
-    const float y = geo_.panelY + TableGeometry::headerY;
+    const float y = geo_.panelY + TableGeometry::kHeaderY;
     const float x0 = geo_.panelX;
     auto* rankIcon = view().add<eng::Image>("images/rank_icon.png", 30, 20);
-    rankIcon->setPosition(x0 + Columns::rank, y);
+    rankIcon->setPosition(x0 + Columns::kRank, y);
     auto* countryIcon = view().add<eng::Image>("images/country_icon.png", 20, 20);
-    countryIcon->setPosition(x0 + Columns::country, y);
+    countryIcon->setPosition(x0 + Columns::kCountry, y);
     struct Heading {
         const char* key;
         float x;
     };
-    for (const Heading& h : {Heading{"Player", Columns::player}, Heading{"Gender", Columns::gender},
-                             Heading{"Age", Columns::age}, Heading{"Total Score", Columns::score}}) {
+    for (const Heading& h : {Heading{"Player", Columns::kPlayer}, Heading{"Gender", Columns::kGender},
+                             Heading{"Age", Columns::kAge}, Heading{"Total Score", Columns::kScore}}) {
         auto* t = view().add<eng::Text>(translations(h.key, lang), font, 12, kHeaderInk);
         t->setPosition(x0 + h.x, y);
     }
@@ -173,7 +173,7 @@ void RankingBoard::show(eng::Phase phase) {
     effectFrame_ = tasks().hold(engine().scheduler().onFrame([this](double dtMs) { effect_->update(dtMs); }));
 
     requestRanking();
-    row_count_ = storedCount();
+    rowCount_ = storedCount();
     list_ranking_data();
     requestRank();
     requestPlayers();
@@ -198,20 +198,20 @@ void RankingBoard::hide(eng::Phase phase) {
     effectFrame_ = 0;
     takesTouches_ = false;
     if (isFocus_) {
-        if (engine().stage().focus() == rank_bg_) engine().stage().setFocus(nullptr);
+        if (engine().stage().focus() == panel_) engine().stage().setFocus(nullptr);
         isFocus_ = false;
     }
 }
 
 void RankingBoard::list_ranking_data() {
     rows_->clear();
-    const nlohmann::json& list = myapp().ranking_data;
+    const nlohmann::json& list = myapp().rankingData;
     const int count = storedCount();
     eng::consoleLine("#myApp.ranking_data: " + std::to_string(count));
     if (count == 0) return;
-    const bool medals = first_row_ == 1;
+    const bool medals = firstRow_ == 1;
     int slot = 1;
-    for (int number = std::max(first_row_, 1); number <= last_row_ && number <= count && slot <= 10; ++number, ++slot)
+    for (int number = std::max(firstRow_, 1); number <= lastRow_ && number <= count && slot <= 10; ++number, ++slot)
         board::drawRow(*rows_, geo_, list[static_cast<size_t>(number - 1)], number, slot, medals, myapp().fontBold);
 }
 
@@ -219,7 +219,7 @@ bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
     if (!takesTouches_) return true;
     switch (e.phase) {
         case eng::TouchPhase::Began:
-            engine().stage().setFocus(rank_bg_);
+            engine().stage().setFocus(panel_);
             isFocus_ = true;
             y1_ = e.y;
             y2_.reset();
@@ -234,15 +234,15 @@ bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
             isFocus_ = false;
             if (!y2_ || e.phase == eng::TouchPhase::Cancelled) break;  // a tap pages nothing
             if (*y2_ < y1_) {
-                if (last_row_ < row_count_) {
-                    first_row_ = last_row_ + 1;
-                    last_row_ = last_row_ + 10 < row_count_ ? last_row_ + 10 : row_count_;
+                if (lastRow_ < rowCount_) {
+                    firstRow_ = lastRow_ + 1;
+                    lastRow_ = lastRow_ + 10 < rowCount_ ? lastRow_ + 10 : rowCount_;
                 }
-            } else if (first_row_ != 1) {
-                const int tmp = first_row_ - 10;
+            } else if (firstRow_ != 1) {
+                const int tmp = firstRow_ - 10;
                 eng::consoleLine("tmp: " + std::to_string(tmp));
-                first_row_ = tmp > 0 ? tmp : 1;
-                last_row_ = first_row_ + 9;
+                firstRow_ = tmp > 0 ? tmp : 1;
+                lastRow_ = firstRow_ + 9;
             }
             list_ranking_data();
             break;
@@ -253,7 +253,7 @@ bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
 
 void RankingBoard::uploadTotalScore() {
     long long total = 0, level = 1, position = 0;
-    const nlohmann::json& levels = myapp().gamelevel;
+    const nlohmann::json& levels = myapp().levels;
     if (levels.is_array()) {
         for (const nlohmann::json& record : levels) {
             ++position;
@@ -271,11 +271,11 @@ void RankingBoard::uploadTotalScore() {
             level = position;
         }
     }
-    total_score_ = total;
-    select_level_ = level;
+    totalScore_ = total;
+    selectLevel_ = level;
     eng::consoleLine(" total score : " + std::to_string(total));
     std::string id;
-    const nlohmann::json& info = myapp().playerinfo;
+    const nlohmann::json& info = myapp().playerInfo;
     if (info.is_object() && info.contains("player_id") && info["player_id"].is_string())
         id = info["player_id"].get<std::string>();
     net::send(net::totalScoreUrl(myapp().serverUrl, total, level, id),
@@ -302,17 +302,17 @@ void RankingBoard::requestRanking() {
                       eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
                       return;
                   }
-                  myapp().ranking_data = std::move(list);
-                  row_count_ = storedCount();
-                  eng::consoleLine("total player: " + std::to_string(row_count_));
-                  eng::consoleLine("total player: " + std::to_string(row_count_));
+                  myapp().rankingData = std::move(list);
+                  rowCount_ = storedCount();
+                  eng::consoleLine("total player: " + std::to_string(rowCount_));
+                  eng::consoleLine("total player: " + std::to_string(rowCount_));
                   if (onScreen_) list_ranking_data();
               }));
 }
 
 void RankingBoard::requestRank() {
     std::string id;
-    const nlohmann::json& info = myapp().playerinfo;
+    const nlohmann::json& info = myapp().playerInfo;
     if (info.is_object() && info.contains("player_id") && info["player_id"].is_string())
         id = info["player_id"].get<std::string>();
     net::send(net::rankUrl(myapp().serverUrl, id), guarded([](const eng::HttpResult& r) {
@@ -325,7 +325,7 @@ void RankingBoard::requestRank() {
                   std::string rank = board::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
                   if (rank.size() > kMaxRankBytes) rank = board::cutUtf8Bytes(rank, kMaxRankBytes);
                   eng::consoleLine(" Player rank : " + rank);
-                  myapp().player_rank_position = std::move(rank);
+                  myapp().playerRankPosition = std::move(rank);
               }));
 }
 
@@ -335,18 +335,18 @@ void RankingBoard::requestPlayers() {
                       eng::consoleLine("Network error!");
                       return;
                   }
-                  if (onScreen_) RankText_->setText(rankLine());
+                  if (onScreen_) rankText_->setText(rankLine());
               }));
 }
 
 void RankingBoard::showFingerHint() {
-    const float W = float(globals()._W), H = float(globals()._H);
+    const float w = float(globals().width), h = float(globals().height);
     hintLayer_->clear();
     auto* finger = hintLayer_->add<eng::Image>("images/finger_scrolling.png", 100, 100);
     finger->name = "finger_hint";
-    finger->setPosition(W / 2 - 30, 90);
+    finger->setPosition(w / 2 - 30, 90);
     engine().scheduler().cancel(hintTween_);
-    hintTween_ = tasks().hold(engine().tween(finger, eng::TweenTo{std::nullopt, std::nullopt, H / 2}, 1500, 0,
+    hintTween_ = tasks().hold(engine().tween(finger, eng::TweenTo{std::nullopt, std::nullopt, h / 2}, 1500, 0,
                                              [finger] { finger->visible = false; }));
 }
 

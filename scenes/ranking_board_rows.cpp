@@ -109,7 +109,7 @@ void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& ro
     bg->setPosition(x0, y);
 
     auto* rank = named(layer.add<eng::Text>(std::to_string(number), font, 12, kInk), slot, "rank");
-    rank->setPosition(x0 + Columns::rank, y);
+    rank->setPosition(x0 + Columns::kRank, y);
 
     if (medal && slot >= 1 && slot <= 3) {
         auto* bar =
@@ -121,7 +121,7 @@ void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& ro
     if (hasCountry && row["country"].is_string() && lettersOnly(row["country"].get<std::string>())) {
         auto* flag =
             named(layer.add<eng::Image>("country/" + row["country"].get<std::string>() + ".png", 20, 17), slot, "flag");
-        flag->setPosition(x0 + Columns::country, y);
+        flag->setPosition(x0 + Columns::kCountry, y);
         // Without metrics (no renderer) nothing can be looked up, so the flag stays.
         if (eng::metrics() && !flag->found()) flag->removeSelf();
     }
@@ -130,26 +130,26 @@ void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& ro
     if (hasCountry) countryName = fieldText(row, "country_name");
     if (auto name = fieldText(row, "playername")) {
         auto* t = named(layer.add<eng::Text>(cutUtf8(*name, 10), font, 12, kInk), slot, "name");
-        t->setPosition(x0 + Columns::player, countryName ? y - 3 : y);
+        t->setPosition(x0 + Columns::kPlayer, countryName ? y - 3 : y);
     }
     if (countryName) {
         auto* t = named(layer.add<eng::Text>("(" + *countryName + ")", font, 7, kInk), slot, "country");
-        t->setPosition(x0 + Columns::player, y + 6);
+        t->setPosition(x0 + Columns::kPlayer, y + 6);
     }
 
     if (row.is_object() && row.contains("gender") && !row["gender"].is_null()) {
         const bool male = row["gender"].is_string() && row["gender"].get<std::string>() == "M";
         auto* pic = named(layer.add<eng::Image>(male ? "images/boy.png" : "images/girl.png", 10, 20), slot, "gender");
-        pic->setPosition(x0 + Columns::gender, y);
+        pic->setPosition(x0 + Columns::kGender, y);
     }
 
     if (auto age = fieldText(row, "age")) {
         auto* t = named(layer.add<eng::Text>(*age, font, 12, kInk), slot, "age");
-        t->setPosition(x0 + Columns::age, y);
+        t->setPosition(x0 + Columns::kAge, y);
     }
     if (auto score = fieldText(row, "total_score")) {
         auto* t = named(layer.add<eng::Text>(*score, font, 10, kInk), slot, "score");
-        t->setPosition(x0 + Columns::score, y);
+        t->setPosition(x0 + Columns::kScore, y);
     }
 }
 

@@ -14,16 +14,16 @@ namespace quindle::board {
 
 // Centres of the columns, relative to the panel's centre; the header and the rows share them.
 struct Columns {
-    static constexpr float rank = -128, country = -95, player = -30, gender = 32, age = 80, score = 124;
+    static constexpr float kRank = -128, kCountry = -95, kPlayer = -30, kGender = 32, kAge = 80, kScore = 124;
 };
 
 struct TableGeometry {
     float panelX = 0, panelY = 0;  // the panel's centre
-    static constexpr float panelW = 320, panelH = 260;
-    static constexpr float headerY = -110;   // the header's centre, from the panel's centre
-    static constexpr float firstRowY = -85;  // slot 1's centre, from the panel's centre
-    static constexpr float rowPitch = 21.5f;
-    float slotY(int slot) const { return panelY + firstRowY + float(slot - 1) * rowPitch; }
+    static constexpr float kPanelW = 320, kPanelH = 260;
+    static constexpr float kHeaderY = -110;   // the header's centre, from the panel's centre
+    static constexpr float kFirstRowY = -85;  // slot 1's centre, from the panel's centre
+    static constexpr float kRowPitch = 21.5f;
+    float slotY(int slot) const { return panelY + kFirstRowY + float(slot - 1) * kRowPitch; }
 };
 
 // The first `maxChars` characters of UTF-8 text, never cutting one in two.

@@ -13,7 +13,7 @@ constexpr float kCaptionSize = 60;
 
 // The position the list left for the card, kept within the card's own set.
 int clampedImageNo(int n) {
-    int k = myapp().image_no.value_or(1);
+    int k = myapp().imageNo.value_or(1);
     return k < 1 || k > n ? 1 : k;
 }
 
@@ -24,22 +24,22 @@ public:
 private:
     // The card's picture and caption: a layer of the screen's own outside the transitions, so
     // the card shows at full strength while the list is still fading out.
-    eng::Group* picture_layer = nullptr;
+    eng::Group* pictureLayer_ = nullptr;
 
     float pictureY() { return usableH() / 2 - 40; }
 
     void create() override {
         addBackground();
-        addHome(set.listScene);
+        addHome(set_.listScene);
         addArrow("left_arrow", "button/btn_left_arrow.png", kArrowSize / 2, false);
-        addArrow("right_arrow", "button/btn_right_arrow.png", W() - kArrowSize / 2, true);
-        picture_layer = &overlay("picture_layer");
-        myapp().image_no = clampedImageNo(size());
+        addArrow("right_arrow", "button/btn_right_arrow.png", width() - kArrowSize / 2, true);
+        pictureLayer_ = &overlay("picture_layer");
+        myapp().imageNo = clampedImageNo(size());
         display_quindle();
     }
 
     void hide(eng::Phase phase) override {
-        if (phase == eng::Phase::Will) CleanGroup(picture_layer);
+        if (phase == eng::Phase::Will) CleanGroup(pictureLayer_);
     }
 
     void addArrow(const std::string& name, const std::string& file, float x, bool right) {
@@ -48,7 +48,7 @@ private:
         o.defaultFile = file;
         o.width = o.height = kArrowSize;
         o.onRelease = [this, right](const eng::TouchEvent&) {
-            if (leaving) return;
+            if (leaving_) return;
             myapp().play("drop1");
             onTouchLeftRight(right);
         };
@@ -63,21 +63,21 @@ private:
         if (right) k = k == n ? 1 : k + 1;
         else
             k = k == 1 ? n : k - 1;
-        myapp().image_no = k;
-        CleanGroup(picture_layer);
+        myapp().imageNo = k;
+        CleanGroup(pictureLayer_);
         display_quindle();
     }
 
     void display_quindle() {
-        const std::string& item = set.items[size_t(clampedImageNo(size()) - 1)];
-        auto* picture = picture_layer->add<eng::Image>(signPicture(item), kCardPicture, kCardPicture);
+        const std::string& item = set_.items[size_t(clampedImageNo(size()) - 1)];
+        auto* picture = pictureLayer_->add<eng::Image>(signPicture(item), kCardPicture, kCardPicture);
         picture->name = "card_picture";
-        picture->x = W() / 2, picture->y = pictureY();
-        auto* caption = picture_layer->add<eng::Text>(set.caption(item), myapp().fontBold, kCaptionSize);
+        picture->x = width() / 2, picture->y = pictureY();
+        auto* caption = pictureLayer_->add<eng::Text>(set_.caption(item), myapp().fontBold, kCaptionSize);
         caption->name = "card_caption";
         caption->outlineWidth = 2;
         caption->outline = eng::Color::rgb(70, 40, 15, 200);
-        caption->x = W() / 2;
+        caption->x = width() / 2;
         caption->y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f;
     }
 };

@@ -28,35 +28,35 @@ public:
 
 private:
     void create() override {
-        myapp().image_no = 1;
+        myapp().imageNo = 1;
         addBackground();
         // The grid is centred in the area above the banner; its places are filled row by row.
-        const float x0 = W() / 2 - float(set.columns - 1) * set.spacingX / 2;
-        const float y0 = usableH() / 2 - float(set.rows - 1) * set.spacingY / 2;
-        for (int k = 0; k < size() && k < set.columns * set.rows; ++k) {
-            const float x = x0 + float(k % set.columns) * set.spacingX;
-            const float y = y0 + float(k / set.columns) * set.spacingY;
-            addTile(set.items[size_t(k)], k + 1, x, y);
+        const float x0 = width() / 2 - float(set_.columns - 1) * set_.spacingX / 2;
+        const float y0 = usableH() / 2 - float(set_.rows - 1) * set_.spacingY / 2;
+        for (int k = 0; k < size() && k < set_.columns * set_.rows; ++k) {
+            const float x = x0 + float(k % set_.columns) * set_.spacingX;
+            const float y = y0 + float(k / set_.columns) * set_.spacingY;
+            addTile(set_.items[size_t(k)], k + 1, x, y);
         }
         addHome("scr_main");
     }
 
     void addTile(const std::string& item, int position, float x, float y) {
-        auto* bg = view().add<eng::Image>("images/quindle_bg.png", set.tileSize, set.tileSize);
+        auto* bg = view().add<eng::Image>("images/quindle_bg.png", set_.tileSize, set_.tileSize);
         bg->x = x, bg->y = y;
         eng::ButtonOptions o;
         o.name = "tile_" + item;
         o.defaultFile = signPicture(item);
-        o.width = o.height = set.pictureSize;
-        o.label = set.tileLabel(item);
+        o.width = o.height = set_.pictureSize;
+        o.label = set_.tileLabel(item);
         o.font = myapp().fontBold;
         o.fontSize = kTileFontSize;
         o.onRelease = [this, item, position](const eng::TouchEvent&) {
-            if (leaving) return;
-            leaving = true;
-            myapp().image_no = position;
+            if (leaving_) return;
+            leaving_ = true;
+            myapp().imageNo = position;
             engine().audio().play(spokenSound(engine().audio(), item));
-            engine().director().gotoScene(set.cardScene, eng::Effect::CrossFade, 250);
+            engine().director().gotoScene(set_.cardScene, eng::Effect::CrossFade, 250);
             engine().director().removeScene(name());
         };
         auto* tile = view().add<eng::Button>(engine().stage(), o);
@@ -66,7 +66,7 @@ private:
         if (eng::Text* label = tile->label()) {
             label->outlineWidth = 1.5f;
             label->outline = eng::Color::rgb(70, 40, 15, 230);
-            label->y = set.pictureSize * 0.3f;
+            label->y = set_.pictureSize * 0.3f;
         }
     }
 };

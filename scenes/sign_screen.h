@@ -12,26 +12,26 @@ namespace quindle {
 
 class SignScreen : public eng::Scene {
 protected:
-    explicit SignScreen(const SignSet& set) : set(set) {}
+    explicit SignScreen(const SignSet& set) : set_(set) {}
 
     // The ad banner lies over the bottom of every screen; nothing of the browser goes under it.
     static constexpr float kBannerReserve = 50;
     static constexpr float kHomeSize = 60;
 
-    const SignSet& set;
+    const SignSet& set_;
     // Set once a way out has been taken: the screen stays touchable while it slides or fades
     // away, and a second tap must not go anywhere again.
-    bool leaving = false;
+    bool leaving_ = false;
 
-    float W() { return float(engine().area().width); }
-    float H() { return float(engine().area().height); }
+    float width() { return float(engine().area().width); }
+    float height() { return float(engine().area().height); }
     // The height above the banner.
-    float usableH() { return H() - kBannerReserve; }
-    int size() const { return int(set.items.size()); }
+    float usableH() { return height() - kBannerReserve; }
+    int size() const { return int(set_.items.size()); }
 
     void addBackground() {
-        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", W(), H());
-        bg->x = W() / 2, bg->y = H() / 2;
+        auto* bg = view().add<eng::Image>("images/bg_3dwood.png", width(), height());
+        bg->x = width() / 2, bg->y = height() / 2;
     }
 
     void addHome(std::string target) {
@@ -41,20 +41,20 @@ protected:
         o.overFile = "button/btn_home_ovr.png";
         o.width = o.height = kHomeSize;
         o.onRelease = [this, target](const eng::TouchEvent&) {
-            if (leaving) return;
-            leaving = true;
+            if (leaving_) return;
+            leaving_ = true;
             myapp().play("drop1");
             engine().director().gotoScene(target, eng::Effect::SlideLeft, 100);
             engine().director().removeScene(name());
         };
         auto* home = view().add<eng::Button>(engine().stage(), o);
-        home->x = W() - 10 - kHomeSize / 2;
+        home->x = width() - 10 - kHomeSize / 2;
         home->y = usableH() - 10 - kHomeSize / 2;
     }
 
     nlohmann::json state() const override {
         nlohmann::json s = nlohmann::json::object();
-        if (myapp().image_no) s["image_no"] = *myapp().image_no;
+        if (myapp().imageNo) s["image_no"] = *myapp().imageNo;
         return s;
     }
 };

@@ -29,7 +29,7 @@ void Gui::alert(const AlertOptions& o) {
                                  {"buttons", nlohmann::json::array({o.button})},
                                  {"t", engine_.now()}});
     if (alertOpen()) alertGroup_->removeSelf();
-    const float W = float(engine_.area().width), H = float(engine_.area().height);
+    const float w = float(engine_.area().width), h = float(engine_.area().height);
     const std::string font = o.font.empty() ? this->font : o.font;
     alertGroup_ = engine_.stage().gui().add<Group>();
     alertGroup_->name = o.name;
@@ -40,10 +40,10 @@ void Gui::alert(const AlertOptions& o) {
     dim->setTouchHandler([](const TouchEvent&) { return true; });  // the screen behind takes no touches
 
     auto* box = modal->add<Group>();
-    box->x = W / 2;
-    box->y = H / 2;
+    box->x = w / 2;
+    box->y = h / 2;
     box->setScale(o.scale);
-    const float bw = W * o.widthFraction;
+    const float bw = w * o.widthFraction;
     auto* msgText = new Text(o.message, font, 15, Color::rgb(60, 40, 20));
     const float bh = 40 + msgText->height() + 56;
     auto* frame = box->add<Rect>(bw, bh, Color::rgb(255, 248, 232));
@@ -111,7 +111,7 @@ void Gui::beginEdit(TextField& field) {
     editing_ = &field;
     editingLife_ = field.lifeToken();
     editStart_ = field.text();
-    const float W = float(engine_.area().width);
+    const float w = float(engine_.area().width);
     editor_ = engine_.stage().gui().add<Group>();
     editor_->name = "text_input";
     editor_->role = "gui";
@@ -121,9 +121,9 @@ void Gui::beginEdit(TextField& field) {
         if (e.phase == TouchPhase::Ended) endEdit();
         return true;
     });
-    auto* box = editor_->add<Rect>(W - 30, 40, Color::rgb(255, 255, 255));
+    auto* box = editor_->add<Rect>(w - 30, 40, Color::rgb(255, 255, 255));
     box->cornerRadius = 6;
-    box->x = W / 2;
+    box->x = w / 2;
     box->y = 60;
     box->setTouchHandler([](const TouchEvent&) { return true; });
     editText_ = editor_->add<Text>(field.text(), field.options().font, 20, Color::rgb(20, 20, 20));
@@ -133,7 +133,7 @@ void Gui::beginEdit(TextField& field) {
     editText_->name = field.options().name;
     if (!field.options().prompt.empty()) {
         auto* prompt = editor_->add<Text>(field.options().prompt, field.options().font, 14, Color::rgb(255, 255, 255));
-        prompt->x = W / 2;
+        prompt->x = w / 2;
         prompt->y = 100;
     }
     refreshEditor();

@@ -73,22 +73,22 @@ TEST(MenuLayout, BalancedOnEveryContentArea) {
                 float reach = (size.at(a) + size.at(b)) / 2;
                 EXPECT_TRUE(dx >= reach || dy >= reach) << a << " overlaps " << b;
             }
-        auto X = [&](const char* n) { return float(at[n]["x"]); };
-        auto Y = [&](const char* n) { return float(at[n]["y"]); };
+        auto xOf = [&](const char* n) { return float(at[n]["x"]); };
+        auto yOf = [&](const char* n) { return float(at[n]["y"]); };
         const float mid = c.W / 2.0f;
-        EXPECT_FLOAT_EQ(Y("letters"), Y("numbers"));
-        EXPECT_NEAR(mid - X("letters"), X("numbers") - mid, 0.5);
-        EXPECT_NEAR(X("practice"), mid, 0.5);
-        EXPECT_NEAR(X("play"), mid, 0.5);
-        EXPECT_GT(Y("practice"), Y("letters"));
-        EXPECT_GT(Y("play"), Y("practice"));
-        EXPECT_LT(X("player"), X("play"));
-        EXPECT_GT(X("ranking"), X("play"));
-        EXPECT_GT(Y("player"), Y("play"));
-        EXPECT_FLOAT_EQ(Y("player"), Y("ranking"));
-        EXPECT_NEAR(mid - X("player"), X("ranking") - mid, 0.5);
-        EXPECT_GT(X("music_toggle"), 0.8f * c.W);
-        EXPECT_GT(Y("music_toggle"), Y("ranking"));
+        EXPECT_FLOAT_EQ(yOf("letters"), yOf("numbers"));
+        EXPECT_NEAR(mid - xOf("letters"), xOf("numbers") - mid, 0.5);
+        EXPECT_NEAR(xOf("practice"), mid, 0.5);
+        EXPECT_NEAR(xOf("play"), mid, 0.5);
+        EXPECT_GT(yOf("practice"), yOf("letters"));
+        EXPECT_GT(yOf("play"), yOf("practice"));
+        EXPECT_LT(xOf("player"), xOf("play"));
+        EXPECT_GT(xOf("ranking"), xOf("play"));
+        EXPECT_GT(yOf("player"), yOf("play"));
+        EXPECT_FLOAT_EQ(yOf("player"), yOf("ranking"));
+        EXPECT_NEAR(mid - xOf("player"), xOf("ranking") - mid, 0.5);
+        EXPECT_GT(xOf("music_toggle"), 0.8f * c.W);
+        EXPECT_GT(yOf("music_toggle"), yOf("ranking"));
     }
 }
 

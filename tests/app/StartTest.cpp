@@ -101,7 +101,7 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
     EXPECT_EQ(st["myapp"]["fontBold"], "Droid Sans Bold");
     EXPECT_EQ(st["myapp"]["appID"], QUINDLE_ANDROID_APP_ID);
     EXPECT_EQ(st["myapp"]["interstitialUnitID"], QUINDLE_ANDROID_INTERSTITIAL_ID);
-    EXPECT_EQ(globals().bannerUnitID, QUINDLE_ANDROID_BANNER_ID);
+    EXPECT_EQ(globals().bannerUnitId, QUINDLE_ANDROID_BANNER_ID);
     for (const char* k : {"music", "drop1", "good", "bad", "tick"}) {
         ASSERT_TRUE(myapp().sounds.count(k)) << k;
         EXPECT_GE(myapp().sounds[k], 0) << k;
@@ -144,7 +144,7 @@ TEST(Start, OtherPlatformsAndALoadedBanner) {
     EXPECT_EQ(st["globals"]["GUIScale"], 0.7);
     EXPECT_EQ(st["myapp"]["fontBold"], "HelveticaNeue");
     EXPECT_EQ(st["myapp"]["appID"], QUINDLE_IOS_APP_ID);
-    EXPECT_EQ(globals().bannerUnitID, QUINDLE_IOS_BANNER_ID);
+    EXPECT_EQ(globals().bannerUnitId, QUINDLE_IOS_BANNER_ID);
     app.advance(100);
     std::vector<std::string> seen;
     json ads = app.events()["ads"];

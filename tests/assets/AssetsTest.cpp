@@ -59,9 +59,9 @@ std::vector<uint8_t> ReadFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool IsPicture(const Entry& e) { return e.kind == "png" || e.kind == "jpg"; }
+bool isPicture(const Entry& e) { return e.kind == "png" || e.kind == "jpg"; }
 
-std::string WithSuffix(const std::string& path, const std::string& suffix) {
+std::string withSuffix(const std::string& path, const std::string& suffix) {
     auto dot = path.rfind('.');
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
@@ -93,7 +93,7 @@ std::optional<std::pair<int, int>> JpegSize(const std::vector<uint8_t>& b) {
 
 // Walks the MP3 frame chain; returns the number of frames, or 0 when any
 // byte outside an ID3 tag is not part of a valid layer III frame.
-int Mp3Frames(const std::vector<uint8_t>& b) {
+int mp3Frames(const std::vector<uint8_t>& b) {
     size_t i = 0;
     if (b.size() > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
         i = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
@@ -107,10 +107,10 @@ int Mp3Frames(const std::vector<uint8_t>& b) {
         if (i + 4 > end || b[i] != 0xFF || (b[i + 1] & 0xE0) != 0xE0) return 0;
         int version = (b[i + 1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
         int layer = (b[i + 1] >> 1) & 3;    // 1: layer III
-        int br_index = b[i + 2] >> 4, sr_index = (b[i + 2] >> 2) & 3, pad = (b[i + 2] >> 1) & 1;
-        if (version == 1 || layer != 1 || br_index == 0 || br_index == 15 || sr_index == 3) return 0;
-        int rate = kRate[sr_index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-        int kbps = version == 3 ? kBitrateV1[br_index] : kBitrateV2[br_index];
+        int bitrateIndex = b[i + 2] >> 4, rateIndex = (b[i + 2] >> 2) & 3, pad = (b[i + 2] >> 1) & 1;
+        if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
+        int rate = kRate[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        int kbps = version == 3 ? kBitrateV1[bitrateIndex] : kBitrateV2[bitrateIndex];
         size_t len = (version == 3 ? 144 : 72) * kbps * 1000 / rate + pad;
         if (i + len > end) return 0;
         i += len;
@@ -173,7 +173,7 @@ TEST(AssetManifest, ListsEveryKindOfResource) {
     for (const auto& e : m) {
         bool known = std::set<std::string>{"png", "jpg", "mp3", "aac", "ttf", "json", "sqlite", "txt"}.count(e.kind);
         EXPECT_TRUE(known) << e.path << ": unknown kind " << e.kind;
-        if (IsPicture(e)) {
+        if (isPicture(e)) {
             EXPECT_TRUE(e.width > 0 && e.height > 0) << e.path;
         }
     }
@@ -181,9 +181,9 @@ TEST(AssetManifest, ListsEveryKindOfResource) {
 
 TEST(AssetFiles, PicturesHaveEveryDensityAtExactPixelSize) {
     for (const auto& e : Manifest()) {
-        if (!IsPicture(e)) continue;
+        if (!isPicture(e)) continue;
         for (auto [suffix, scale] : kDensities) {
-            std::string path = WithSuffix(e.path, suffix);
+            std::string path = withSuffix(e.path, suffix);
             auto bytes = ReadFile(kAssets / path);
             auto size = e.kind == "png" ? PngSize(bytes) : JpegSize(bytes);
             ASSERT_TRUE(size) << path << ": missing or not a valid " << e.kind;
@@ -198,8 +198,8 @@ TEST(AssetFiles, PicturesDecode) {
     std::set<std::string> folders;
     for (const auto& e : Manifest()) {
         std::string folder = e.path.substr(0, e.path.find('/'));
-        if (!IsPicture(e) || !folders.insert(folder + e.kind).second) continue;
-        SDL_Surface* s = IMG_Load((kAssets / WithSuffix(e.path, "@4x")).string().c_str());
+        if (!isPicture(e) || !folders.insert(folder + e.kind).second) continue;
+        SDL_Surface* s = IMG_Load((kAssets / withSuffix(e.path, "@4x")).string().c_str());
         ASSERT_NE(s, nullptr) << e.path << ": " << IMG_GetError();
         EXPECT_EQ(s->w, e.width * 4);
         SDL_FreeSurface(s);
@@ -210,7 +210,7 @@ TEST(AssetFiles, Mp3sAreWholeFrameChains) {
     for (const auto& e : Manifest()) {
         if (e.kind != "mp3") continue;
         auto bytes = ReadFile(kAssets / e.path);
-        EXPECT_GT(Mp3Frames(bytes), 5) << e.path << ": not a clean MP3 frame sequence";
+        EXPECT_GT(mp3Frames(bytes), 5) << e.path << ": not a clean MP3 frame sequence";
     }
 }
 
@@ -303,11 +303,11 @@ TEST(AssetSeeds, DatabaseHoldsTheDefaultPlayer) {
 TEST(AssetFolder, ShipsNothingOutsideTheManifestAndStaysSmall) {
     std::set<std::string> expected;
     for (const auto& e : Manifest()) {
-        if (!IsPicture(e)) {
+        if (!isPicture(e)) {
             expected.insert(e.path);
             continue;
         }
-        for (auto [suffix, scale] : kDensities) expected.insert(WithSuffix(e.path, suffix));
+        for (auto [suffix, scale] : kDensities) expected.insert(withSuffix(e.path, suffix));
     }
     uintmax_t total = 0;
     for (const auto& f : fs::recursive_directory_iterator(kAssets)) {

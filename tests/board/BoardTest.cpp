@@ -289,8 +289,8 @@ TEST(BoardScreen, FixedItemsAndFingerHint) {
     EXPECT_EQ(panel["w"], 320);
     EXPECT_EQ(panel["h"], 260);
     json hint = app.driver().ok({{"op", "find"}, {"name", "finger_hint"}})["object"];
-    const double H = app.driver().state()["globals"]["_H"];
-    EXPECT_LT(hint["y"].get<double>(), H / 2 - 100);
+    const double h = app.driver().state()["globals"]["_H"];
+    EXPECT_LT(hint["y"].get<double>(), h / 2 - 100);
     app.driver().advance(1600);
     EXPECT_FALSE(app.driver().has({{"name", "finger_hint"}}));
     app.goHome();

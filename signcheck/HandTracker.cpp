@@ -107,6 +107,8 @@ private:
 
 }  // namespace
 
+void setInferenceThreads(int n) { cv::setNumThreads(n > 0 ? n : -1); }
+
 std::unique_ptr<HandTracker> HandTracker::open(const std::string& modelDir, std::string& error) {
     auto t = std::make_unique<Tracker>();
     if (!t->load(modelDir, error)) return nullptr;

@@ -53,6 +53,9 @@ public:
     virtual std::optional<Region> tracked() const = 0;
 };
 
+// How many threads the networks may use (OpenCV's own pool; 0: as many as there are cores).
+void setInferenceThreads(int n);
+
 // Below this presence the landmarks are taken as no hand and tracking stops.
 constexpr float kMinPresence = 0.5f;
 

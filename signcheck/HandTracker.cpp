@@ -19,18 +19,8 @@ constexpr int kCrop = 224;
 class Tracker final : public HandTracker {
 public:
     bool load(const std::string& dir, std::string& error) {
-        std::string path = dir + "/hand_landmark.onnx";
-        try {
-            net_ = cv::dnn::readNetFromONNX(path);
-        } catch (const cv::Exception& e) {
-            error = "can't read " + path + ": " + e.what();
-            return false;
-        }
-        if (net_.empty()) {
-            error = "can't read " + path;
-            return false;
-        }
-        return palms_.load(dir + "/palm_detection.onnx", error);
+        return loadNetwork(dir + "/hand_landmark.onnx", net_, error) &&
+               palms_.load(dir + "/palm_detection.onnx", error);
     }
 
     std::optional<Hand> track(const uint8_t* rgb, int w, int h) override {

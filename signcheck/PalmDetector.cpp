@@ -35,17 +35,19 @@ float iou(const Candidate& a, const Candidate& b) {
 
 }  // namespace
 
-bool PalmDetector::load(const std::string& onnxPath, std::string& error) {
+bool loadNetwork(const std::string& onnxPath, cv::dnn::Net& net, std::string& error) {
     try {
-        net_ = cv::dnn::readNetFromONNX(onnxPath);
+        net = cv::dnn::readNetFromONNX(onnxPath);
     } catch (const cv::Exception& e) {
         error = "can't read " + onnxPath + ": " + e.what();
         return false;
     }
-    if (net_.empty()) {
-        error = "can't read " + onnxPath;
-        return false;
-    }
+    if (net.empty()) error = "can't read " + onnxPath;
+    return !net.empty();
+}
+
+bool PalmDetector::load(const std::string& onnxPath, std::string& error) {
+    if (!loadNetwork(onnxPath, net_, error)) return false;
     anchors_.clear();
     for (auto [grid, perCell] : {std::pair{24, 2}, std::pair{12, 6}})
         for (int y = 0; y < grid; ++y)

@@ -10,6 +10,9 @@
 
 namespace signcheck {
 
+// Reads an ONNX network; false with `error` set when it can't.
+bool loadNetwork(const std::string& onnxPath, cv::dnn::Net& net, std::string& error);
+
 struct Palm {
     float score = 0;
     float cx = 0, cy = 0, w = 0, h = 0;  // pixels of the frame

@@ -1,28 +1,35 @@
-// Token buckets per key, and the key of a client address.
+// Token buckets per client address.
 #include "rate_limiter.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 
 namespace quindle::server {
 
-TokenBucketLimiter::TokenBucketLimiter(double burst, double perMinute, Clock clock, size_t maxTracked)
+Clock steadyClock() {
+  return [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
+}
+
+RateLimiter::RateLimiter(double burst, double perMinute, Clock clock, size_t maxTracked)
     : burst_(burst), perSecond_(perMinute / 60.0), clock_(std::move(clock)), maxTracked_(maxTracked) {}
 
-double TokenBucketLimiter::refill(Bucket& b, double now) const {
+double RateLimiter::refill(Bucket& b, double now) const {
   b.tokens = std::min(burst_, b.tokens + (now - b.at) * perSecond_);
   b.at = now;
   return b.tokens;
 }
 
-bool TokenBucketLimiter::allow(std::string_view key) {
+bool RateLimiter::allow(const std::string& who) {
   std::lock_guard lock(mu_);
   double now = clock_();
-  std::string who(key);
   auto it = buckets_.find(who);
   if (it == buckets_.end()) {
     if (buckets_.size() >= maxTracked_) {

@@ -20,15 +20,14 @@
 #include "player_id.h"
 #include "ranking.h"
 #include "sqlite_store.h"
-#include "treap_rank_index.h"
 
 using namespace quindle::server;
-using Timer = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Timer::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double us(Timer::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 long rssKiB() {
     std::ifstream in("/proc/self/statm");
@@ -112,9 +111,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> ids;
     if (access(dbPath.c_str(), F_OK) != 0) {
-        auto t0 = Timer::now();
+        auto t0 = Clock::now();
         generate(dbPath, players, ids);
-        std::printf("generated %zu players in %.1f s\n", ids.size(), ms(Timer::now() - t0) / 1000);
+        std::printf("generated %zu players in %.1f s\n", ids.size(), ms(Clock::now() - t0) / 1000);
     } else {
         readIds(dbPath, ids);
         std::printf("database holds %zu players\n", ids.size());
@@ -122,27 +121,26 @@ int main(int argc, char** argv) {
 
     Countries countries = Countries::load(kDefaultIsoCodesPath);
     SqliteStore store(dbPath, SyncMode::Normal);
-    TreapRankIndex index;
-    Ranking ranking(store, index, countries, 100, steadyClock());
+    Ranking ranking(store, countries, 100);
     long rssBefore = rssKiB();
-    auto t0 = Timer::now();
+    auto t0 = Clock::now();
     size_t loaded = ranking.load();
     std::printf("index rebuilt from the database: %zu players in %.2f s, %.0f MiB resident\n", loaded,
-                ms(Timer::now() - t0) / 1000, static_cast<double>(rssKiB() - rssBefore) / 1024);
+                ms(Clock::now() - t0) / 1000, static_cast<double>(rssKiB() - rssBefore) / 1024);
 
     std::mt19937_64 rng(2);
     const int lookups = 200000;
     std::vector<double> idx;
     idx.reserve(lookups);
     volatile long long sink = 0;  // keeps the lookups from being optimised away
-    auto all0 = Timer::now();
+    auto all0 = Clock::now();
     for (int i = 0; i < lookups; ++i) {
         const std::string& id = ids[rng() % ids.size()];
-        auto a = Timer::now();
+        auto a = Clock::now();
         sink = sink + ranking.rank(id).value_or(0);
-        idx.push_back(us(Timer::now() - a));
+        idx.push_back(us(Clock::now() - a));
     }
-    double total = ms(Timer::now() - all0);
+    double total = ms(Clock::now() - all0);
     std::printf("rank, in-memory index:   p50 %.2f us   p99 %.2f us   (%d lookups, %.0f per second on one thread)\n",
                 percentile(idx, 0.5), percentile(idx, 0.99), lookups, lookups / (total / 1000));
 
@@ -159,12 +157,12 @@ int main(int argc, char** argv) {
     int mismatches = 0;
     for (int i = 0; i < queries; ++i) {
         const std::string& id = ids[rng() % ids.size()];
-        auto a = Timer::now();
+        auto a = Clock::now();
         sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_STATIC);
         check(sqlite3_step(st), db, "count");
         int64_t r = sqlite3_column_int64(st, 0);
         sqlite3_reset(st);
-        sql.push_back(ms(Timer::now() - a));
+        sql.push_back(ms(Clock::now() - a));
         if (ranking.rank(id).value_or(-1) != r) ++mismatches;
     }
     sqlite3_finalize(st);

@@ -2,6 +2,7 @@
 // runs it in a window or under the driver.
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "app/myapp.h"
 #include "app/options.h"
 #include "app/start.h"
+#include "camera/PlaybackCamera.h"
 #include "camera/V4l2Camera.h"
 #include "core/Console.h"
 #include "driver/Driver.h"
@@ -46,9 +48,24 @@ eng::FontSet fontsFor(const std::string& resources) {
     return f;
 }
 
-std::unique_ptr<eng::Camera> chooseCamera(const quindle::Options& o) {
+bool isJpegName(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".jpg" || ext == ".jpeg";
+}
+
+std::unique_ptr<eng::Camera> chooseCamera(const quindle::Options& o, const eng::Clock& clock) {
     if (o.camera == "none") return eng::makeNoCamera();
-    if (!o.camera.empty()) return eng::makeFileCamera(o.camera);
+    // A JPEG is the photo every capture gives; a folder of frames or a video plays as the live
+    // picture.
+    if (!o.camera.empty() && isJpegName(o.camera) && !std::filesystem::is_directory(o.camera))
+        return eng::makeFileCamera(o.camera);
+    if (!o.camera.empty()) {
+        std::string error;
+        if (auto cam = eng::makePlaybackCamera(o.camera, clock, error)) return cam;
+        eng::consoleLine("Camera: " + error + "; running without a camera");
+        return eng::makeNoCamera();
+    }
     if (o.driver) return eng::makeNoCamera();
     if (auto cam = eng::makeV4l2Camera("")) return cam;
     return eng::makeNoCamera();
@@ -110,7 +127,7 @@ int main(int argc, char** argv) {
     }
     if (!services.audio) services.audio = eng::makeHeadlessAudio(sys.resourceDir, clock, log);
     services.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);
-    services.camera = chooseCamera(opt);
+    services.camera = chooseCamera(opt, clock);
     services.ads = eng::makeDesktopAds(opt.fakeAds, clock, log);
     services.alert = opt.driver ? eng::makeRecordingAlert(clock, log) : eng::makeSdlAlert();
 

@@ -76,6 +76,7 @@ const char* queryErrorText(QueryError e) {
     case QueryError::BadEscape: return "broken percent-escape";
     case QueryError::DuplicateKey: return "a key given twice";
     case QueryError::TooLong: return "query too long";
+    case QueryError::TooManyParts: return "more query parts than any request has";
     case QueryError::None: break;
   }
   return "bad query";
@@ -89,135 +90,184 @@ Response ok(std::string body) {
 
 }  // namespace
 
-Api::Api(Ranking& ranking, const Countries& countries, RateLimiter& registrations, std::string basePath, bool verbose)
+Api::Api(Ranking& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
+         bool logAddresses)
     : ranking_(ranking),
       countries_(countries),
-      registrations_(registrations),
+      limits_(limits),
       base_(std::move(basePath)),
-      verbose_(verbose) {}
+      verbose_(verbose),
+      logAddresses_(logAddresses) {}
 
 Response Api::refuse(int status, std::string reason) {
   if (verbose_) logLine("refused %d: %s", status, reason.c_str());
-  Response r;
-  r.status = status;
-  r.headers.emplace_back("X-Quindle-Error", std::move(reason));
-  return r;
+  return refusal(status, std::move(reason));
 }
 
-Response Api::handle(const Request& request) {
+void Api::handle(const Request& request, Reply reply) {
   if (request.method != "GET" && request.method != "HEAD") {
     Response r = refuse(405, "only GET is served");
     r.headers.emplace_back("Allow", "GET, HEAD");
-    return r;
+    return reply(std::move(r));
   }
-  if (request.hasBody) return refuse(413, "requests carry no body");
+  if (request.hasBody) return reply(refuse(413, "requests carry no body"));
 
   std::string_view uri = request.rawUri;
   size_t qmark = uri.find('?');
   auto path = percentDecode(uri.substr(0, qmark));
-  if (!path) return refuse(400, "broken percent-escape in path");
-  ParsedQuery query = parseQuery(qmark == std::string_view::npos ? std::string_view{} : uri.substr(qmark + 1));
-
+  if (!path) return reply(refuse(400, "broken percent-escape in path"));
   std::string_view p = *path;
-  if (p.substr(0, base_.size()) != base_ || p.substr(base_.size(), 8) != "quindle/") return refuse(404, "no such path");
+  if (p == "/health") return health(reply);
+
+  ParsedQuery query = parseQuery(qmark == std::string_view::npos ? std::string_view{} : uri.substr(qmark + 1));
+  if (p.substr(0, base_.size()) != base_ || p.substr(base_.size(), 8) != "quindle/")
+    return reply(refuse(404, "no such path"));
   std::string_view name = p.substr(base_.size() + 8);
 
   bool known =
       name == "player_insert.php" || name == "player_rank.php" || name == "noofplayer.php" || name == "ranking_all.php";
-  if (!known) return refuse(404, "no such path");
+  if (!known) return reply(refuse(404, "no such path"));
   // A HEAD would write and then drop the answer: a registration whose id
   // nobody ever sees.
   if (name == "player_insert.php" && request.method == "HEAD") {
     Response r = refuse(405, "writes need GET");
     r.headers.emplace_back("Allow", "GET");
-    return r;
+    return reply(std::move(r));
   }
-  if (query.error != QueryError::None) return refuse(400, queryErrorText(query.error));
+  if (query.error != QueryError::None) return reply(refuse(400, queryErrorText(query.error)));
 
-  try {
-    if (name == "player_insert.php") return playerInsert(query, request);
-    if (name == "player_rank.php") return playerRank(query);
-    if (name == "noofplayer.php") return ok(std::to_string(ranking_.playerCount()));
+  if (name == "player_insert.php") return playerInsert(query, request, reply);
+  if (name == "player_rank.php") return reply(playerRank(query));
+  if (name == "noofplayer.php") return reply(ok(std::to_string(ranking_.playerCount())));
+  auto list = ranking_.listJson();
+  if (!list) return reply(refuse(500, "storage failed"));
+  Response r;
+  r.contentType = "application/json";
+  r.sharedBody = std::move(list);
+  reply(std::move(r));
+}
+
+void Api::health(Reply& reply) {
+  ranking_.checkHealth([this, reply = std::move(reply)](const WriteResult& result) {
     Response r;
     r.contentType = "application/json";
-    r.sharedBody = ranking_.listJson();
-    return r;
-  } catch (const StoreError& e) {
-    logLine("storage failed: %s", e.what());
-    return refuse(500, "storage failed");
-  } catch (const std::exception& e) {
-    logLine("request failed: %s", e.what());
-    return refuse(500, "internal error");
-  }
+    if (result.outcome == WriteResult::Outcome::Done) {
+      r.body = R"({"status":"ok","players":)" + std::to_string(ranking_.playerCount()) + "}";
+    } else {
+      r = refuse(503, "the database takes no writes");
+      r.contentType = "application/json";
+      r.body = R"({"status":"failing"})";
+    }
+    reply(std::move(r));
+  });
 }
 
-Response Api::playerInsert(const ParsedQuery& q, const Request& r) {
+bool Api::overLimit(const Request& r, const std::string& id, Reply& reply) {
+  // The player's own allowance first: one player over the limit then costs
+  // the others behind the same address nothing.
+  bool allowed = limits_.writesPerId.allow(id) && limits_.writesPerAddress.allow(r.client);
+  if (allowed) return false;
+  Response res = refuse(429, "too many writes from this address or for this player");
+  res.headers.emplace_back("Retry-After", "60");
+  reply(std::move(res));
+  return true;
+}
+
+void Api::playerInsert(const ParsedQuery& q, const Request& r, Reply& reply) {
   const std::string* flag = find(q, "flag");
-  if (!flag) return refuse(400, "flag missing");
-  if (*flag == "1") return registerPlayer(q, r);
-  if (*flag == "2") return updateProfile(q);
-  if (*flag == "3") return updateScore(q);
-  return refuse(400, "flag is not 1, 2 or 3");
+  if (!flag) return reply(refuse(400, "flag missing"));
+  if (*flag == "1") return registerPlayer(q, r, reply);
+  if (*flag == "2") return updateProfile(q, r, reply);
+  if (*flag == "3") return updateScore(q, r, reply);
+  reply(refuse(400, "flag is not 1, 2 or 3"));
 }
 
-Response Api::registerPlayer(const ParsedQuery& q, const Request& r) {
-  auto name = nameField(q);
-  if (!name) return refuse(400, name.error);
-  auto country = countryField(q, countries_);
-  if (!country) return refuse(400, country.error);
-  auto photo = numberField(q, "withphoto", 0, 1);
-  if (!photo) return refuse(400, photo.error);
+namespace {
 
-  std::string client = clientKey(r.client);
-  if (!registrations_.allow(client)) {
+// The answer to an acknowledged write, or its refusal.
+Response writeAnswer(const WriteResult& result, std::string body) {
+  switch (result.outcome) {
+    case WriteResult::Outcome::Done: return ok(std::move(body));
+    case WriteResult::Outcome::UnknownId: return refusal(404, "no player has this id");
+    case WriteResult::Outcome::Failed: break;
+  }
+  return refusal(500, "storage failed");
+}
+
+}  // namespace
+
+void Api::registerPlayer(const ParsedQuery& q, const Request& r, Reply& reply) {
+  auto name = nameField(q);
+  if (!name) return reply(refuse(400, name.error));
+  auto country = countryField(q, countries_);
+  if (!country) return reply(refuse(400, country.error));
+  auto photo = numberField(q, "withphoto", 0, 1);
+  if (!photo) return reply(refuse(400, photo.error));
+
+  if (!limits_.registrations.allow(r.client)) {
     Response res = refuse(429, "too many registrations from this address");
     res.headers.emplace_back("Retry-After", "60");
-    return res;
+    return reply(std::move(res));
   }
-  std::string id = ranking_.registerPlayer(name.value, country.value);
-  logLine("registered %s from %s", shortId(id).c_str(), client.c_str());
-  return ok(id);
+  std::string from = logAddresses_ ? " from " + r.client : "";
+  ranking_.write(Registration{std::move(name.value), std::move(country.value)},
+                 [reply = std::move(reply), from = std::move(from)](const WriteResult& result) {
+                   if (result.outcome == WriteResult::Outcome::Done)
+                     logLine("registered %s%s", shortId(result.id).c_str(), from.c_str());
+                   reply(writeAnswer(result, result.id));
+                 });
 }
 
-Response Api::updateProfile(const ParsedQuery& q) {
+void Api::updateProfile(const ParsedQuery& q, const Request& r, Reply& reply) {
   auto name = nameField(q);
-  if (!name) return refuse(400, name.error);
+  if (!name) return reply(refuse(400, name.error));
   auto country = countryField(q, countries_);
-  if (!country) return refuse(400, country.error);
+  if (!country) return reply(refuse(400, country.error));
   const std::string* gender = find(q, "gender");
-  if (!gender) return refuse(400, "gender missing");
-  if (*gender != "M" && *gender != "F") return refuse(400, "gender is not M or F");
+  if (!gender) return reply(refuse(400, "gender missing"));
+  if (*gender != "M" && *gender != "F") return reply(refuse(400, "gender is not M or F"));
   auto id = idField(q, "id");
-  if (!id) return refuse(400, id.error);
+  if (!id) return reply(refuse(400, id.error));
   // A fresh install has no age until one is typed: an empty age saves the rest of the profile.
   std::optional<int> ageValue;
   const std::string* ageText = find(q, "age");
-  if (!ageText) return refuse(400, "age missing");
+  if (!ageText) return reply(refuse(400, "age missing"));
   if (!ageText->empty()) {
     auto age = numberField(q, "age", 0, kMaxAge);
-    if (!age) return refuse(400, age.error);
+    if (!age) return reply(refuse(400, age.error));
     ageValue = static_cast<int>(age.value);
   }
+  if (!ranking_.knows(id.value)) return reply(refuse(404, "no player has this id"));
+  if (overLimit(r, id.value, reply)) return;
 
   Profile profile{std::move(name.value), std::move(country.value), *gender, ageValue};
-  if (!ranking_.updateProfile(id.value, profile)) return refuse(404, "no player has this id");
-  logLine("profile of %s saved", shortId(id.value).c_str());
-  return ok("");
+  std::string who = shortId(id.value);
+  ranking_.write(ProfileChange{std::move(id.value), std::move(profile)},
+                 [reply = std::move(reply), who = std::move(who)](const WriteResult& result) {
+                   if (result.outcome == WriteResult::Outcome::Done) logLine("profile of %s saved", who.c_str());
+                   reply(writeAnswer(result, ""));
+                 });
 }
 
-Response Api::updateScore(const ParsedQuery& q) {
+void Api::updateScore(const ParsedQuery& q, const Request& r, Reply& reply) {
   auto score = numberField(q, "total_score", 0, kMaxScore);
-  if (!score) return refuse(400, score.error);
+  if (!score) return reply(refuse(400, score.error));
   auto level = numberField(q, "level_reached", 1, kMaxLevel);
-  if (!level) return refuse(400, level.error);
+  if (!level) return reply(refuse(400, level.error));
   auto id = idField(q, "id");
-  if (!id) return refuse(400, id.error);
+  if (!id) return reply(refuse(400, id.error));
+  if (!ranking_.knows(id.value)) return reply(refuse(404, "no player has this id"));
+  if (overLimit(r, id.value, reply)) return;
 
-  if (!ranking_.updateScore(id.value, score.value, static_cast<int>(level.value)))
-    return refuse(404, "no player has this id");
-  logLine("score of %s: %lld (level %lld)", shortId(id.value).c_str(), static_cast<long long>(score.value),
-          static_cast<long long>(level.value));
-  return ok("");
+  std::string who = shortId(id.value);
+  int64_t total = score.value, reached = level.value;
+  ranking_.write(ScoreChange{std::move(id.value), total, static_cast<int>(reached)},
+                 [reply = std::move(reply), who = std::move(who), total, reached](const WriteResult& result) {
+                   if (result.outcome == WriteResult::Outcome::Done)
+                     logLine("score of %s: %lld (level %lld)", who.c_str(), static_cast<long long>(total),
+                             static_cast<long long>(reached));
+                   reply(writeAnswer(result, ""));
+                 });
 }
 
 Response Api::playerRank(const ParsedQuery& q) {

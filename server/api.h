@@ -1,64 +1,64 @@
-// The six requests of the app, from a raw request line to an answer. Knows
-// nothing of HTTP libraries; HttpServer feeds it.
+// The six requests of the app, and the health check, from a raw request
+// line to an answer. Knows nothing of HTTP libraries; HttpServer feeds it.
 //
-// Answers: 200 with the body the app reads; otherwise an empty body (the app
-// shows a body unchanged and takes a body of letters as an id, so an error
-// text could be mistaken for a rank or an id) and the reason in the
-// X-Quindle-Error header. 400 bad input, 404 unknown path or id, 405 other
-// methods, 413 a request body, 429 too many registrations, 500 storage failure.
+// Answers: 200 with the body the app reads; otherwise a refusal (response.h):
+// 400 bad input, 404 unknown path or id, 405 other methods, 413 a request
+// body, 429 too many writes, 500 storage failure, 503 stopping.
 #pragma once
 
-#include <sys/socket.h>
-
-#include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "countries.h"
 #include "query.h"
 #include "ranking.h"
 #include "rate_limiter.h"
+#include "response.h"
 
 namespace quindle::server {
 
 struct Request {
   std::string_view method;
   std::string_view rawUri;  // path and query exactly as received
-  const sockaddr* client = nullptr;
+  std::string client;       // the client's limiter key (rate_limiter.h)
   bool hasBody = false;
 };
 
-struct Response {
-  int status = 200;
-  std::string contentType = "text/plain; charset=utf-8";
-  std::string body;
-  std::shared_ptr<const std::string> sharedBody;  // used instead of body when set
-  std::vector<std::pair<std::string, std::string>> headers;
+// Called exactly once per request: at once for reads and refusals, from the
+// writer thread after the commit for writes.
+using Reply = std::function<void(Response)>;
 
-  std::string_view content() const { return sharedBody ? std::string_view(*sharedBody) : std::string_view(body); }
+struct Limits {
+  Limiter& registrations;     // per address
+  Limiter& writesPerAddress;  // scores and profiles
+  Limiter& writesPerId;
 };
 
 class Api {
  public:
-  Api(Ranking& ranking, const Countries& countries, RateLimiter& registrations, std::string basePath, bool verbose);
+  Api(Ranking& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
+      bool logAddresses);
 
-  Response handle(const Request& request);
+  void handle(const Request& request, Reply reply);
 
  private:
-  Response playerInsert(const ParsedQuery& q, const Request& r);
-  Response registerPlayer(const ParsedQuery& q, const Request& r);
-  Response updateProfile(const ParsedQuery& q);
-  Response updateScore(const ParsedQuery& q);
+  void playerInsert(const ParsedQuery& q, const Request& r, Reply& reply);
+  void registerPlayer(const ParsedQuery& q, const Request& r, Reply& reply);
+  void updateProfile(const ParsedQuery& q, const Request& r, Reply& reply);
+  void updateScore(const ParsedQuery& q, const Request& r, Reply& reply);
   Response playerRank(const ParsedQuery& q);
+  void health(Reply& reply);
+  // Refuses a write over its limits; false when it may go on.
+  bool overLimit(const Request& r, const std::string& id, Reply& reply);
   Response refuse(int status, std::string reason);
 
   Ranking& ranking_;
   const Countries& countries_;
-  RateLimiter& registrations_;
+  Limits limits_;
   std::string base_;
   bool verbose_;
+  bool logAddresses_;
 };
 
 }  // namespace quindle::server

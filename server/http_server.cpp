@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 
 #include "log.h"
+#include "rate_limiter.h"
 
 namespace quindle::server {
 namespace {
@@ -54,7 +56,7 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
   req.method = method;
   req.rawUri = state ? std::string_view(state->rawUri) : std::string_view(url);
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  req.client = info ? info->client_addr : nullptr;
+  req.client = clientKey(info ? info->client_addr : nullptr);
   const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
   const char* chunked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
   req.hasBody = chunked != nullptr || (length != nullptr && std::strcmp(length, "0") != 0);
@@ -73,7 +75,9 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
       return MHD_YES;
     }
   }
-  Response res = api->handle(req);
+  std::promise<Response> answer;
+  api->handle(req, [&answer](Response r) { answer.set_value(std::move(r)); });
+  Response res = answer.get_future().get();
   std::string_view body = res.content();
   MHD_Response* response =
       MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);

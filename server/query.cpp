@@ -1,6 +1,8 @@
 // Decoding of request queries and of the values the app sends.
 #include "query.h"
 
+#include <algorithm>
+
 namespace quindle::server {
 namespace {
 
@@ -21,6 +23,9 @@ int base64Value(char c) {
 }
 
 constexpr size_t kMaxQueryLength = 4096;
+// The longest request (a profile) has six pairs, the rank request an empty
+// first one; room to spare, but no more.
+constexpr size_t kMaxQueryParts = 16;
 
 }  // namespace
 
@@ -46,6 +51,10 @@ ParsedQuery parseQuery(std::string_view raw) {
   ParsedQuery q;
   if (raw.size() > kMaxQueryLength) {
     q.error = QueryError::TooLong;
+    return q;
+  }
+  if (static_cast<size_t>(std::count(raw.begin(), raw.end(), '&')) >= kMaxQueryParts) {
+    q.error = QueryError::TooManyParts;
     return q;
   }
   while (!raw.empty()) {

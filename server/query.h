@@ -16,7 +16,7 @@ namespace quindle::server {
 // Returns nothing for a truncated or non-hex escape.
 std::optional<std::string> percentDecode(std::string_view in);
 
-enum class QueryError { None, BadEscape, DuplicateKey, TooLong };
+enum class QueryError { None, BadEscape, DuplicateKey, TooLong, TooManyParts };
 
 struct ParsedQuery {
   std::map<std::string, std::string, std::less<>> values;
@@ -25,7 +25,8 @@ struct ParsedQuery {
 
 // Splits "a=1&b=2" (without the "?"). Empty pairs are skipped, as the rank
 // request starts with one ("?&playerid=..."). A pair without "=" has an empty
-// value. A key given twice makes the query ambiguous and is refused.
+// value. A key given twice makes the query ambiguous and is refused, and so
+// is a query of more parts, empty ones included, than any request has.
 ParsedQuery parseQuery(std::string_view raw);
 
 // Strict RFC 4648 Base64, standard alphabet, "=" padding required, no

@@ -1,5 +1,5 @@
-// Assembly of the server's parts, and their order of shutdown: HTTP first, so
-// no request is running when the store closes.
+// Assembly of the server's parts, and their order of shutdown: HTTP first,
+// then the writer thread, so no request is running when the store closes.
 #include "quindle_server.h"
 
 namespace quindle::server {
@@ -13,20 +13,31 @@ QuindleServer::~QuindleServer() { stop(); }
 void QuindleServer::start() {
   countries_ = std::make_unique<Countries>(Countries::load(settings_.isoCodesPath));
   store_ = std::make_unique<SqliteStore>(settings_.dbPath, settings_.sync);
-  ranking_ = std::make_unique<Ranking>(*store_, *countries_, settings_.top);
+  index_ = std::make_unique<TreapRankIndex>();
+  ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, settings_.top, settings_.clock);
   ranking_->load();
-  limiter_ = std::make_unique<RateLimiter>(settings_.registerBurst, settings_.registerPerMinute, settings_.clock);
-  api_ = std::make_unique<Api>(*ranking_, *countries_, *limiter_, settings_.basePath, settings_.verbose);
+  ranking_->start();
+  const Settings& s = settings_;
+  registrations_ = std::make_unique<TokenBucketLimiter>(s.registerBurst, s.registerPerMinute, s.clock);
+  addressWrites_ = std::make_unique<TokenBucketLimiter>(s.addressWriteBurst, s.addressWritesPerMinute, s.clock);
+  idWrites_ = std::make_unique<TokenBucketLimiter>(s.writeBurst, s.writesPerMinute, s.clock);
+  api_ = std::make_unique<Api>(*ranking_, *countries_, Limits{*registrations_, *addressWrites_, *idWrites_}, s.basePath,
+                               s.verbose, s.logAddresses);
   http_ = std::make_unique<HttpServer>(settings_, *api_);
   http_->start();
 }
 
 void QuindleServer::stop() {
   if (http_) http_->stop();
+  // Commits and answers the writes still queued before anything they use goes.
+  if (ranking_) ranking_->stop();
   http_.reset();
   api_.reset();
-  limiter_.reset();
+  idWrites_.reset();
+  addressWrites_.reset();
+  registrations_.reset();
   ranking_.reset();
+  index_.reset();
   store_.reset();
 }
 

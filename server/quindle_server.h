@@ -11,6 +11,7 @@
 #include "rate_limiter.h"
 #include "settings.h"
 #include "sqlite_store.h"
+#include "treap_rank_index.h"
 
 namespace quindle::server {
 
@@ -30,10 +31,11 @@ class QuindleServer {
 
  private:
   Settings settings_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<RankIndex> index_;
   std::unique_ptr<Countries> countries_;
   std::unique_ptr<Ranking> ranking_;
-  std::unique_ptr<RateLimiter> limiter_;
+  std::unique_ptr<Limiter> registrations_, addressWrites_, idWrites_;
   std::unique_ptr<Api> api_;
   std::unique_ptr<HttpServer> http_;
 };

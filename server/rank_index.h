@@ -1,12 +1,9 @@
-// In-memory order-statistic index over the players' scores: a treap whose
-// nodes count their subtrees, so "how many players score more than s" costs
-// O(log n) instead of a count(*) over an index. Not thread-safe: the owner
-// guards it.
+// The rank order of the players' keys, behind one interface so that a shared
+// rank set (for several server instances) can replace the in-memory one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace quindle::server {
 
@@ -23,44 +20,24 @@ inline bool rankBefore(const RankKey& a, const RankKey& b) {
   return a.seq < b.seq;
 }
 
+// What Ranking needs of the rank order. Ranking changes it only from its
+// writer thread, holding its lock exclusively, and reads it from any thread
+// holding the lock shared, so the const methods must not change anything.
 class RankIndex {
  public:
-  RankIndex();
+  virtual ~RankIndex() = default;
 
-  void reserve(size_t n);
-  void clear();
+  virtual void reserve(size_t n) = 0;
+  virtual void clear() = 0;
   // Keys must be unique; inserting a key already present is a programming error.
-  void insert(RankKey key);
-  bool erase(RankKey key);
-  size_t size() const { return size_of(root_); }
+  virtual void insert(RankKey key) = 0;
+  virtual bool erase(RankKey key) = 0;
+  virtual size_t size() const = 0;
 
   // Number of keys with a score strictly greater than `score`.
-  size_t countAbove(int64_t score) const;
+  virtual size_t countAbove(int64_t score) const = 0;
   // Number of keys ordered before `key` (its 0-based position if present).
-  size_t position(RankKey key) const;
-
- private:
-  static constexpr uint32_t kNil = 0;  // node 0 is a sentinel
-  struct Node {
-    RankKey key;
-    uint32_t priority = 0;
-    uint32_t left = kNil, right = kNil;
-    uint32_t count = 0;
-  };
-
-  uint32_t size_of(uint32_t n) const { return nodes_[n].count; }
-  void update(uint32_t n) { nodes_[n].count = 1 + size_of(nodes_[n].left) + size_of(nodes_[n].right); }
-  // Splits t into keys before `key` and keys from `key` on.
-  void split(uint32_t t, RankKey key, uint32_t& before, uint32_t& rest);
-  uint32_t merge(uint32_t a, uint32_t b);
-  bool eraseFrom(uint32_t& t, RankKey key);
-  uint32_t newNode(RankKey key);
-  uint32_t nextPriority();
-
-  std::vector<Node> nodes_;
-  std::vector<uint32_t> free_;
-  uint32_t root_ = kNil;
-  uint64_t rng_ = 0x2545F4914F6CDD1Dull;
+  virtual size_t position(RankKey key) const = 0;
 };
 
 }  // namespace quindle::server

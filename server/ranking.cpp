@@ -1,24 +1,49 @@
-// The ranking: store first, then memory. Only writers touch players_ and
-// index_, and they hold writeMu_, so a writer may read both without indexMu_;
-// it takes indexMu_ exclusively only to change them.
+// The ranking: memory answers the reads, the writer thread commits batches
+// and then brings memory up to date. A batch's effects on memory are worked
+// out before the commit, against memory as the batch's earlier writes will
+// leave it, and applied only once the commit has succeeded.
 #include "ranking.h"
 
 #include <chrono>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "log.h"
+
 namespace quindle::server {
+namespace {
+
+constexpr size_t kMaxBatch = 512;
+// How long a committed batch vouches for the store's health.
+constexpr double kHealthSeconds = 1.0;
+
+// What one queued write will do to memory once its batch is committed.
+struct Effect {
+  enum class Kind { Answered, Insert, Move, Keep, Probe };
+  Kind kind = Kind::Answered;  // Answered: its result is already known
+  PlayerId id;
+  RankKey before, after;
+  size_t write = 0;  // its index in the batch's store writes
+};
+
+}  // namespace
 
 int64_t unixNow() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Ranking::Ranking(Store& store, const Countries& countries, int top) : store_(store), countries_(countries), top_(top) {}
+Ranking::Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock)
+    : store_(store),
+      index_(index),
+      countries_(countries),
+      top_(top),
+      clock_(std::move(clock)),
+      queue_(kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); }) {}
+
+Ranking::~Ranking() { stop(); }
 
 size_t Ranking::load() {
-  std::lock_guard w(writeMu_);
-  std::unique_lock i(indexMu_);
+  std::unique_lock lock(mu_);
   players_.clear();
   index_.clear();
   size_t skipped = 0;
@@ -32,104 +57,163 @@ size_t Ranking::load() {
     players_.emplace(*id, key);
     index_.insert(key);
   });
-  if (skipped)
-    std::fprintf(stderr, "quindle-server: %zu stored players have ids of another form and cannot be ranked\n", skipped);
+  if (skipped) logLine("%zu stored players have ids of another form and cannot be ranked", skipped);
   nextSeq_ = store_.maxSeq() + 1;
-  invalidateList();
+  lock.unlock();
+  renderList();
+  if (listStale_) throw StoreError("cannot read the ranking list");
   return players_.size();
 }
 
-void Ranking::invalidateList() {
-  std::lock_guard c(cacheMu_);
-  list_.reset();
+void Ranking::start() { queue_.start(); }
+
+void Ranking::stop() { queue_.stop(); }
+
+void Ranking::write(WriteRequest request, WriteDone done) {
+  Pending job{std::move(request), std::move(done)};
+  if (!queue_.submit(std::move(job))) job.done(WriteResult{WriteResult::Outcome::Failed, {}});
 }
 
-std::optional<PlayerId> Ranking::known(std::string_view id) const {
-  auto parsed = PlayerId::parse(id);
-  if (!parsed || !players_.count(*parsed)) return std::nullopt;
-  return parsed;
-}
-
-std::string Ranking::registerPlayer(const std::string& name, const std::optional<std::string>& country) {
-  std::lock_guard w(writeMu_);
-  PlayerId id;
-  do id = PlayerId::generate();
-  while (players_.count(id));  // 2^-128 per draw; checked because it costs nothing
-  RankKey key{0, nextSeq_};
-  store_.addPlayers({NewPlayer{id.text(), name, country, key.seq, unixNow()}});
-  ++nextSeq_;
-  bool onList;
-  {
-    std::unique_lock i(indexMu_);
-    players_.emplace(id, key);
-    index_.insert(key);
-    onList = index_.position(key) < static_cast<size_t>(top_);
+void Ranking::checkHealth(WriteDone done) {
+  if (clock_() < healthyUntil_.load()) {
+    done(WriteResult{});
+    return;
   }
-  if (onList) invalidateList();
-  return id.text();
+  write(HealthCheck{}, std::move(done));
 }
 
-bool Ranking::updateProfile(std::string_view idText, const Profile& profile) {
-  std::lock_guard w(writeMu_);
-  auto id = known(idText);
-  if (!id) return false;
-  if (!store_.updateProfile(idText, profile, unixNow())) return false;
-  if (index_.position(players_.at(*id)) < static_cast<size_t>(top_)) invalidateList();
-  return true;
-}
-
-bool Ranking::updateScore(std::string_view idText, int64_t score, int level) {
-  std::lock_guard w(writeMu_);
-  auto id = known(idText);
-  if (!id) return false;
-  RankKey old = players_.at(*id);
-  // Sending the same total again (the board does on every visit) must not
-  // make the player look as if they reached it later.
-  bool changed = score != old.score;
-  RankKey key{score, changed ? nextSeq_ : old.seq};
-  if (!store_.updateScore(idText, ScoreUpdate{key.score, level, key.seq}, unixNow())) return false;
-  if (!changed) return true;
-  ++nextSeq_;
-  bool onList;
-  {
-    std::unique_lock i(indexMu_);
-    onList = index_.position(old) < static_cast<size_t>(top_);
-    index_.erase(old);
-    index_.insert(key);
-    players_[*id] = key;
-    onList = onList || index_.position(key) < static_cast<size_t>(top_);
+void Ranking::commitBatch(std::vector<Pending>& batch) {
+  if (batch.empty()) {
+    if (listStale_) renderList();
+    return;
   }
-  if (onList) invalidateList();
-  return true;
-}
+  using Kind = Effect::Kind;
+  using Outcome = WriteResult::Outcome;
+  const int64_t now = unixNow();
+  int64_t seq = nextSeq_;
+  // Keys as this batch's earlier writes leave them.
+  std::unordered_map<PlayerId, RankKey, PlayerIdHash> staged;
+  auto current = [&](const PlayerId& id) -> std::optional<RankKey> {
+    if (auto s = staged.find(id); s != staged.end()) return s->second;
+    if (auto p = players_.find(id); p != players_.end()) return p->second;
+    return std::nullopt;
+  };
 
-std::optional<int64_t> Ranking::rank(std::string_view idText) const {
-  auto id = PlayerId::parse(idText);
-  if (!id) return std::nullopt;
-  std::shared_lock i(indexMu_);
-  auto it = players_.find(*id);
-  if (it == players_.end()) return std::nullopt;
-  return static_cast<int64_t>(index_.countAbove(it->second.score)) + 1;
-}
-
-size_t Ranking::playerCount() const {
-  std::shared_lock i(indexMu_);
-  return players_.size();
-}
-
-std::shared_ptr<const std::string> Ranking::listJson() {
-  {
-    std::lock_guard c(cacheMu_);
-    if (list_) return list_;
+  std::vector<StoreWrite> writes;
+  std::vector<Effect> effects(batch.size());
+  std::vector<WriteResult> results(batch.size());
+  bool probing = false;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    Effect& e = effects[i];
+    const WriteRequest& r = batch[i].request;
+    if (auto* reg = std::get_if<Registration>(&r)) {
+      try {
+        do e.id = PlayerId::generate();
+        while (current(e.id));  // 2^-128 per draw; checked because it costs nothing
+      } catch (const std::exception& ex) {
+        logLine("cannot make an id: %s", ex.what());
+        results[i].outcome = Outcome::Failed;
+        continue;
+      }
+      e.kind = Kind::Insert;
+      e.after = RankKey{0, seq++};
+      staged[e.id] = e.after;
+      results[i].id = e.id.text();
+      e.write = writes.size();
+      writes.push_back(NewPlayer{results[i].id, reg->name, reg->country, e.after.seq, now});
+      continue;
+    }
+    if (std::holds_alternative<HealthCheck>(r)) {
+      e.kind = Kind::Probe;
+      if (!probing) writes.push_back(HealthProbe{now});
+      probing = true;
+      continue;
+    }
+    const std::string& idText =
+        std::holds_alternative<ScoreChange>(r) ? std::get<ScoreChange>(r).id : std::get<ProfileChange>(r).id;
+    auto id = PlayerId::parse(idText);
+    std::optional<RankKey> key = id ? current(*id) : std::nullopt;
+    if (!key) {
+      results[i].outcome = Outcome::UnknownId;
+      continue;
+    }
+    e.id = *id;
+    e.before = e.after = *key;
+    e.write = writes.size();
+    if (auto* score = std::get_if<ScoreChange>(&r)) {
+      // Sending the same total again (the board does on every visit) must not
+      // make the player look as if they reached it later.
+      if (score->score != key->score) e.after = RankKey{score->score, seq++};
+      e.kind = e.after == e.before ? Kind::Keep : Kind::Move;
+      staged[e.id] = e.after;
+      writes.push_back(ScoreWrite{idText, ScoreUpdate{e.after.score, score->level, e.after.seq}, now});
+    } else {
+      e.kind = Kind::Keep;
+      writes.push_back(ProfileWrite{idText, std::get<ProfileChange>(r).profile, now});
+    }
   }
-  // Rendering under writeMu_ means no write can land between reading the rows
-  // and publishing them, so a published list is never older than the store.
-  std::lock_guard w(writeMu_);
-  {
-    std::lock_guard c(cacheMu_);
-    if (list_) return list_;
+
+  std::vector<bool> found;
+  bool failed = false;
+  if (!writes.empty()) {
+    try {
+      found = store_.apply(writes);
+    } catch (const std::exception& ex) {
+      logLine("storage failed: %s", ex.what());
+      failed = true;
+    }
   }
-  auto rows = store_.topRows(top_);
+  if (failed) {
+    healthyUntil_ = 0;
+    for (size_t i = 0; i < batch.size(); ++i)
+      if (effects[i].kind != Kind::Answered) results[i].outcome = Outcome::Failed;
+  } else {
+    if (!writes.empty()) healthyUntil_ = clock_() + kHealthSeconds;
+    nextSeq_ = seq;
+    // The list changes only where a key enters or leaves its first `top`
+    // places, or a row there changes; each is checked where it happens.
+    bool listChanged = false;
+    auto onList = [&](RankKey k) { return index_.position(k) < static_cast<size_t>(top_); };
+    std::unique_lock lock(mu_);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Effect& e = effects[i];
+      if (e.kind == Kind::Answered || e.kind == Kind::Probe) continue;
+      if (!found[e.write]) {
+        // Memory knew a player the store does not: memory is left as it is.
+        results[i].outcome = Outcome::UnknownId;
+        continue;
+      }
+      if (e.kind == Kind::Insert) {
+        players_.emplace(e.id, e.after);
+        index_.insert(e.after);
+        listChanged = listChanged || onList(e.after);
+      } else if (e.kind == Kind::Move) {
+        listChanged = listChanged || onList(e.before);
+        index_.erase(e.before);
+        index_.insert(e.after);
+        players_[e.id] = e.after;
+        listChanged = listChanged || onList(e.after);
+      } else if (std::holds_alternative<ProfileChange>(batch[i].request)) {
+        listChanged = listChanged || onList(e.after);
+      }
+    }
+    lock.unlock();
+    if (listChanged || listStale_) renderList();
+  }
+  for (size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
+}
+
+void Ranking::renderList() {
+  std::vector<ListRow> rows;
+  try {
+    rows = store_.topRows(top_);
+  } catch (const std::exception& ex) {
+    // The list stays as it was until a render succeeds (retried after the
+    // next batch or in a quiet moment).
+    logLine("cannot read the ranking list: %s", ex.what());
+    listStale_ = true;
+    return;
+  }
   auto out = nlohmann::ordered_json::array();
   for (const auto& r : rows) {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
@@ -146,9 +230,35 @@ std::shared_ptr<const std::string> Ranking::listJson() {
     out.push_back(std::move(row));
   }
   auto body = std::make_shared<const std::string>(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  std::lock_guard c(cacheMu_);
-  list_ = body;
-  return body;
+  std::lock_guard lock(listMu_);
+  list_ = std::move(body);
+  listStale_ = false;
+}
+
+bool Ranking::knows(std::string_view idText) const {
+  auto id = PlayerId::parse(idText);
+  if (!id) return false;
+  std::shared_lock lock(mu_);
+  return players_.count(*id) > 0;
+}
+
+std::optional<int64_t> Ranking::rank(std::string_view idText) const {
+  auto id = PlayerId::parse(idText);
+  if (!id) return std::nullopt;
+  std::shared_lock lock(mu_);
+  auto it = players_.find(*id);
+  if (it == players_.end()) return std::nullopt;
+  return static_cast<int64_t>(index_.countAbove(it->second.score)) + 1;
+}
+
+size_t Ranking::playerCount() const {
+  std::shared_lock lock(mu_);
+  return players_.size();
+}
+
+std::shared_ptr<const std::string> Ranking::listJson() const {
+  std::lock_guard lock(listMu_);
+  return list_;
 }
 
 }  // namespace quindle::server

@@ -1,10 +1,15 @@
-// The ranking itself: the store, plus the in-memory rank index and the id
-// table kept in step with it, plus the rendered list. Thread-safe: writes are
-// serialised and reach memory only after the store has committed them; rank
-// and count lookups run concurrently under a shared lock.
+// The ranking: the players' keys and the rank order in memory, the store
+// behind them, and the rendered list. Reads are answered from memory under a
+// shared lock and never wait for the disk. Writes go to one writer thread
+// that commits them in batches (one transaction and one sync for the writes
+// that arrived together), then applies them to memory and only then
+// acknowledges each one: an acknowledged write is on disk, and the next read
+// sees it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,49 +17,104 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 
+#include "clock.h"
 #include "countries.h"
 #include "player_id.h"
 #include "rank_index.h"
 #include "store.h"
+#include "write_queue.h"
 
 namespace quindle::server {
 
+struct Registration {
+  std::string name;
+  std::optional<std::string> country;
+};
+
+struct ProfileChange {
+  std::string id;
+  Profile profile;
+};
+
+struct ScoreChange {
+  std::string id;
+  int64_t score = 0;
+  int level = 0;
+};
+
+// A write that changes no player, to learn whether the store takes writes.
+struct HealthCheck {};
+
+using WriteRequest = std::variant<Registration, ProfileChange, ScoreChange, HealthCheck>;
+
+struct WriteResult {
+  enum class Outcome { Done, UnknownId, Failed };
+  Outcome outcome = Outcome::Done;
+  std::string id;  // the new player's id, after a registration
+};
+
+// Called once per write, on the writer thread, after its batch was committed
+// (or failed); keep it short, since the next batch waits for it.
+using WriteDone = std::function<void(const WriteResult&)>;
+
 class Ranking {
  public:
-  Ranking(Store& store, const Countries& countries, int top);
+  Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock);
+  ~Ranking();
+  Ranking(const Ranking&) = delete;
+  Ranking& operator=(const Ranking&) = delete;
 
-  // Rebuilds the index from the store; returns the number of players.
+  // Rebuilds memory from the store, before start(); returns the number of
+  // players. Throws StoreError.
   size_t load();
+  void start();
+  // Commits and acknowledges every write already queued, then ends the
+  // writer thread. A write after that is answered Failed at once.
+  void stop();
 
-  // Each write throws StoreError when the store fails; memory is unchanged then.
-  std::string registerPlayer(const std::string& name, const std::optional<std::string>& country);
-  // False for an id no player has: nothing changes then.
-  bool updateProfile(std::string_view id, const Profile& profile);
-  bool updateScore(std::string_view id, int64_t score, int level);
+  void write(WriteRequest request, WriteDone done);
+  // Done at once when a batch was committed within the last second, else
+  // after a probe write of its own.
+  void checkHealth(WriteDone done);
 
+  bool knows(std::string_view id) const;
   // 1 + the number of players with a strictly greater score.
   std::optional<int64_t> rank(std::string_view id) const;
   size_t playerCount() const;
   // The JSON list of the best `top` players, without ids.
-  std::shared_ptr<const std::string> listJson();
+  std::shared_ptr<const std::string> listJson() const;
 
  private:
-  void invalidateList();
-  std::optional<PlayerId> known(std::string_view id) const;  // call with writeMu_ held
+  struct Pending {
+    WriteRequest request;
+    WriteDone done;
+  };
+  void commitBatch(std::vector<Pending>& batch);
+  // Writer thread only: renders the list from the store and publishes it.
+  void renderList();
 
   Store& store_;
+  RankIndex& index_;
   const Countries& countries_;
-  int top_;
+  const int top_;
+  Clock clock_;
 
-  std::mutex writeMu_;  // orders every store access
-  mutable std::shared_mutex indexMu_;
+  // Readers hold it shared; the writer thread holds it exclusively only to
+  // change memory, and reads memory without it since it is the only writer.
+  mutable std::shared_mutex mu_;
   std::unordered_map<PlayerId, RankKey, PlayerIdHash> players_;
-  RankIndex index_;
-  int64_t nextSeq_ = 1;
 
-  std::mutex cacheMu_;
+  int64_t nextSeq_ = 1;     // writer thread only
+  bool listStale_ = false;  // writer thread only: a render failed, try again
+
+  mutable std::mutex listMu_;
   std::shared_ptr<const std::string> list_;
+
+  std::atomic<double> healthyUntil_{0};
+
+  WriteQueue<Pending> queue_;
 };
 
 int64_t unixNow();

@@ -1,35 +1,28 @@
-// Token buckets per client address.
+// Token buckets per key, and the key of a client address.
 #include "rate_limiter.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <iterator>
 
 namespace quindle::server {
 
-Clock steadyClock() {
-  return [] {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-  };
-}
-
-RateLimiter::RateLimiter(double burst, double perMinute, Clock clock, size_t maxTracked)
+TokenBucketLimiter::TokenBucketLimiter(double burst, double perMinute, Clock clock, size_t maxTracked)
     : burst_(burst), perSecond_(perMinute / 60.0), clock_(std::move(clock)), maxTracked_(maxTracked) {}
 
-double RateLimiter::refill(Bucket& b, double now) const {
+double TokenBucketLimiter::refill(Bucket& b, double now) const {
   b.tokens = std::min(burst_, b.tokens + (now - b.at) * perSecond_);
   b.at = now;
   return b.tokens;
 }
 
-bool RateLimiter::allow(const std::string& who) {
+bool TokenBucketLimiter::allow(std::string_view key) {
   std::lock_guard lock(mu_);
   double now = clock_();
+  std::string who(key);
   auto it = buckets_.find(who);
   if (it == buckets_.end()) {
     if (buckets_.size() >= maxTracked_) {

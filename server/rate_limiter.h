@@ -1,26 +1,34 @@
-// Token buckets per client address, for registrations. Thread-safe.
+// How often one client may do something: registrations per address, score
+// and profile writes per address and per player id. One interface, so that
+// limits shared by several server instances can live outside the process.
 #pragma once
 
 #include <sys/socket.h>
 
-#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+
+#include "clock.h"
 
 namespace quindle::server {
 
-// Seconds on a monotonic clock; tests pass a virtual one.
-using Clock = std::function<double()>;
-Clock steadyClock();
-
-class RateLimiter {
+class Limiter {
  public:
-  // `burst` requests at once, refilled at `perMinute`; perMinute 0 never refills.
-  RateLimiter(double burst, double perMinute, Clock clock, size_t maxTracked = 100000);
+  virtual ~Limiter() = default;
+  // Takes one allowance from `key`; false when it has none left (nothing
+  // is taken then). Thread-safe.
+  virtual bool allow(std::string_view key) = 0;
+};
 
-  // Takes one token from the bucket of `who`; false when it is empty.
-  bool allow(const std::string& who);
+// A token bucket per key, in memory.
+class TokenBucketLimiter final : public Limiter {
+ public:
+  // `burst` at once, refilled at `perMinute`; perMinute 0 never refills.
+  TokenBucketLimiter(double burst, double perMinute, Clock clock, size_t maxTracked = 100000);
+
+  bool allow(std::string_view key) override;
 
  private:
   struct Bucket {

@@ -68,6 +68,13 @@ std::string usageText() {
          "  --connection-memory BYTES  request memory per connection (default 16384)\n"
          "  --register-burst N        registrations one address may make at once (default 5)\n"
          "  --register-per-minute N   how fast that allowance refills (default 6)\n"
+         "  --address-write-burst N   score and profile writes one address may make\n"
+         "                            at once (default 300)\n"
+         "  --address-writes-per-minute N  how fast that allowance refills (default 600)\n"
+         "  --write-burst N           score and profile writes for one player at once\n"
+         "                            (default 20)\n"
+         "  --writes-per-minute N     how fast that allowance refills (default 20)\n"
+         "  --log-addresses           name the client's address in the log\n"
          "  --verbose                 also log refused requests\n"
          "  --help                    show this text\n"
          "\n"
@@ -110,6 +117,10 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
       {"--connection-memory", number(&Settings::connectionMemory, 4096, 16 * 1024 * 1024)},
       {"--register-burst", number(&Settings::registerBurst, 1, 1000000)},
       {"--register-per-minute", number(&Settings::registerPerMinute, 0, 1000000)},
+      {"--address-write-burst", number(&Settings::addressWriteBurst, 1, 1000000)},
+      {"--address-writes-per-minute", number(&Settings::addressWritesPerMinute, 0, 1000000)},
+      {"--write-burst", number(&Settings::writeBurst, 1, 1000000)},
+      {"--writes-per-minute", number(&Settings::writesPerMinute, 0, 1000000)},
   };
   ParseOutcome out;
   Settings s;
@@ -121,6 +132,10 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
     }
     if (arg == "--verbose") {
       s.verbose = true;
+      continue;
+    }
+    if (arg == "--log-addresses") {
+      s.logAddresses = true;
       continue;
     }
     std::string value;

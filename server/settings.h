@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "clock.h"
 #include "countries.h"
-#include "rate_limiter.h"
 #include "sqlite_store.h"
 
 namespace quindle::server {
@@ -29,7 +29,14 @@ struct Settings {
   size_t connectionMemory = 16 * 1024;  // bytes of request state per connection
   double registerBurst = 5;             // registrations at once, per address
   double registerPerMinute = 6;         // refill of that allowance
-  bool verbose = false;                 // also log refusals and HTTP-level errors
+  // Score and profile writes. Per address they allow for a classroom behind
+  // one address; per player, for far more games than anyone plays.
+  double addressWriteBurst = 300;
+  double addressWritesPerMinute = 600;
+  double writeBurst = 20;
+  double writesPerMinute = 20;
+  bool verbose = false;       // also log refusals and HTTP-level errors
+  bool logAddresses = false;  // name the client's address in the log
 
   Clock clock;  // for the rate limit; a steady clock when empty
 };

@@ -26,6 +26,9 @@ constexpr const char* kSchema[] = {
     " updated_at BIGINT NOT NULL)",
     // The list's order; unique because the in-memory index needs unique keys.
     "CREATE UNIQUE INDEX IF NOT EXISTS players_by_rank ON players (total_score DESC, score_seq)",
+    // One row, rewritten by health checks to prove that writes still reach the disk.
+    "CREATE TABLE IF NOT EXISTS health (checked_at BIGINT NOT NULL)",
+    "INSERT INTO health (checked_at) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM health)",
 };
 
 }  // namespace
@@ -80,6 +83,13 @@ SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
     throw StoreError("cannot open database " + path + ": " + msg);
   }
   sqlite3_extended_result_codes(db_, 1);
+  // SQLite falls back to reading a file it may not write; a server that
+  // could not store anything would refuse every write, so it does not start.
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw StoreError("cannot write to database " + path);
+  }
   sqlite3_busy_timeout(db_, 5000);
   try {
     exec("PRAGMA journal_mode=WAL");
@@ -108,6 +118,7 @@ SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
 
 SqliteStore::~SqliteStore() {
   insert_.reset();
+  health_.reset();
   profile_.reset();
   score_.reset();
   keys_.reset();
@@ -137,59 +148,73 @@ SqliteStore::Statement& SqliteStore::prepared(std::unique_ptr<Statement>& slot, 
   return *slot;
 }
 
-void SqliteStore::addPlayers(const std::vector<NewPlayer>& players) {
+bool SqliteStore::write(const NewPlayer& p) {
   auto& st = prepared(insert_,
                       "INSERT INTO players (id, name, country, gender, age, total_score, level_reached,"
                       " score_seq, created_at, updated_at)"
                       " VALUES ($1, $2, $3, NULL, NULL, 0, 0, $4, $5, $5)");
+  Use u(st.stmt);
+  bindText(*u, 1, p.id);
+  bindText(*u, 2, p.name);
+  bindOptText(*u, 3, p.country);
+  sqlite3_bind_int64(*u, 4, p.seq);
+  sqlite3_bind_int64(*u, 5, p.now);
+  if (sqlite3_step(*u) != SQLITE_DONE) fail("insert player");
+  return true;
+}
+
+bool SqliteStore::write(const ProfileWrite& w) {
+  auto& st = prepared(profile_,
+                      "UPDATE players SET name = $1, country = $2, gender = $3, age = $4, updated_at = $5"
+                      " WHERE id = $6");
+  Use u(st.stmt);
+  bindText(*u, 1, w.profile.name);
+  bindOptText(*u, 2, w.profile.country);
+  bindText(*u, 3, w.profile.gender);
+  if (w.profile.age) sqlite3_bind_int(*u, 4, *w.profile.age);
+  else
+    sqlite3_bind_null(*u, 4);
+  sqlite3_bind_int64(*u, 5, w.now);
+  bindText(*u, 6, w.id);
+  if (sqlite3_step(*u) != SQLITE_DONE) fail("update profile");
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SqliteStore::write(const ScoreWrite& w) {
+  auto& st = prepared(score_,
+                      "UPDATE players SET total_score = $1, level_reached = $2, score_seq = $3, updated_at = $4"
+                      " WHERE id = $5");
+  Use u(st.stmt);
+  sqlite3_bind_int64(*u, 1, w.update.score);
+  sqlite3_bind_int(*u, 2, w.update.level);
+  sqlite3_bind_int64(*u, 3, w.update.seq);
+  sqlite3_bind_int64(*u, 4, w.now);
+  bindText(*u, 5, w.id);
+  if (sqlite3_step(*u) != SQLITE_DONE) fail("update score");
+  return sqlite3_changes(db_) > 0;
+}
+
+bool SqliteStore::write(const HealthProbe& p) {
+  auto& st = prepared(health_, "UPDATE health SET checked_at = $1");
+  Use u(st.stmt);
+  sqlite3_bind_int64(*u, 1, p.now);
+  if (sqlite3_step(*u) != SQLITE_DONE) fail("health check");
+  return true;
+}
+
+std::vector<bool> SqliteStore::apply(const std::vector<StoreWrite>& writes) {
+  std::vector<bool> found;
+  found.reserve(writes.size());
   exec("BEGIN IMMEDIATE");
   try {
-    for (const auto& p : players) {
-      Use u(st.stmt);
-      bindText(*u, 1, p.id);
-      bindText(*u, 2, p.name);
-      bindOptText(*u, 3, p.country);
-      sqlite3_bind_int64(*u, 4, p.seq);
-      sqlite3_bind_int64(*u, 5, p.now);
-      if (sqlite3_step(*u) != SQLITE_DONE) fail("insert player");
-    }
+    for (const auto& w : writes) found.push_back(std::visit([this](const auto& x) { return write(x); }, w));
+    // With synchronous=FULL the commit syncs the WAL once for the whole batch.
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
-}
-
-bool SqliteStore::updateProfile(std::string_view id, const Profile& profile, int64_t now) {
-  auto& st = prepared(profile_,
-                      "UPDATE players SET name = $1, country = $2, gender = $3, age = $4, updated_at = $5"
-                      " WHERE id = $6");
-  Use u(st.stmt);
-  bindText(*u, 1, profile.name);
-  bindOptText(*u, 2, profile.country);
-  bindText(*u, 3, profile.gender);
-  if (profile.age) sqlite3_bind_int(*u, 4, *profile.age);
-  else
-    sqlite3_bind_null(*u, 4);
-  sqlite3_bind_int64(*u, 5, now);
-  bindText(*u, 6, id);
-  // A lone statement commits on its own (autocommit), before step returns.
-  if (sqlite3_step(*u) != SQLITE_DONE) fail("update profile");
-  return sqlite3_changes(db_) > 0;
-}
-
-bool SqliteStore::updateScore(std::string_view id, const ScoreUpdate& update, int64_t now) {
-  auto& st = prepared(score_,
-                      "UPDATE players SET total_score = $1, level_reached = $2, score_seq = $3, updated_at = $4"
-                      " WHERE id = $5");
-  Use u(st.stmt);
-  sqlite3_bind_int64(*u, 1, update.score);
-  sqlite3_bind_int(*u, 2, update.level);
-  sqlite3_bind_int64(*u, 3, update.seq);
-  sqlite3_bind_int64(*u, 4, now);
-  bindText(*u, 5, id);
-  if (sqlite3_step(*u) != SQLITE_DONE) fail("update score");
-  return sqlite3_changes(db_) > 0;
+  return found;
 }
 
 void SqliteStore::forEachKey(const std::function<void(const StoredKey&)>& visit) {

@@ -20,9 +20,7 @@ class SqliteStore final : public Store {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  void addPlayers(const std::vector<NewPlayer>& players) override;
-  bool updateProfile(std::string_view id, const Profile& profile, int64_t now) override;
-  bool updateScore(std::string_view id, const ScoreUpdate& update, int64_t now) override;
+  std::vector<bool> apply(const std::vector<StoreWrite>& writes) override;
   void forEachKey(const std::function<void(const StoredKey&)>& visit) override;
   std::vector<ListRow> topRows(int limit) override;
   int64_t maxSeq() override;
@@ -32,9 +30,14 @@ class SqliteStore final : public Store {
   void exec(const char* sql);
   [[noreturn]] void fail(const char* what);
   Statement& prepared(std::unique_ptr<Statement>& slot, const char* sql);
+  // One write inside the open transaction; false when its player is missing.
+  bool write(const NewPlayer& p);
+  bool write(const ProfileWrite& w);
+  bool write(const ScoreWrite& w);
+  bool write(const HealthProbe& p);
 
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insert_, profile_, score_, keys_, top_, maxSeq_;
+  std::unique_ptr<Statement> insert_, profile_, score_, health_, keys_, top_, maxSeq_;
 };
 
 }  // namespace quindle::server

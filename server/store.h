@@ -1,8 +1,12 @@
 // The ranking server's storage, behind one small interface so that a shared
 // database (PostgreSQL, for several server instances) can replace the embedded
-// SQLite one. Callers serialise their calls; a Store is not thread-safe.
-// Every method either succeeds, with its write committed, or throws StoreError
-// and leaves the stored data as it was.
+// SQLite one. Only the writer thread of Ranking calls a Store, one call at a
+// time; a Store need not be thread-safe.
+//
+// Writes come in batches: the writes that arrived together are one
+// transaction with one sync, all or none. apply() returns only once the batch
+// is durable (as the store's sync setting defines it), because every write in
+// it is acknowledged right after.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace quindle::server {
@@ -34,11 +39,31 @@ struct Profile {
   std::optional<int> age;  // none: the player hasn't given one
 };
 
+struct ProfileWrite {
+  std::string id;
+  Profile profile;
+  int64_t now = 0;
+};
+
 struct ScoreUpdate {
   int64_t score = 0;
   int level = 0;
   int64_t seq = 0;  // unchanged when the score is unchanged
 };
+
+struct ScoreWrite {
+  std::string id;
+  ScoreUpdate update;
+  int64_t now = 0;
+};
+
+// Proves that the store still takes writes (a health check): writes a time
+// stamp outside the players' data.
+struct HealthProbe {
+  int64_t now = 0;
+};
+
+using StoreWrite = std::variant<NewPlayer, ProfileWrite, ScoreWrite, HealthProbe>;
 
 struct StoredKey {
   std::string id;
@@ -59,11 +84,11 @@ class Store {
  public:
   virtual ~Store() = default;
 
-  // All or none, in one transaction.
-  virtual void addPlayers(const std::vector<NewPlayer>& players) = 0;
-  // False when no player has this id (nothing is written then).
-  virtual bool updateProfile(std::string_view id, const Profile& profile, int64_t now) = 0;
-  virtual bool updateScore(std::string_view id, const ScoreUpdate& update, int64_t now) = 0;
+  // Applies the writes in order, in one transaction, and commits. found[i] is
+  // false when write i names a player the store does not hold (that write
+  // changes nothing; the others still apply). Throws StoreError, with nothing
+  // of the batch stored, when the store fails.
+  virtual std::vector<bool> apply(const std::vector<StoreWrite>& writes) = 0;
 
   virtual void forEachKey(const std::function<void(const StoredKey&)>& visit) = 0;
   // Best first, ties by the lower sequence number.

@@ -9,6 +9,7 @@ out=$(cd "$out" && pwd)
 echo "pictures";     /usr/bin/python3 "$here/art/render.py" "$out"
 echo "sign pictures"; "$here/signs/make_signs.sh" "$out"
 echo "flags";        "$here/flags/make_flags.sh" "$out"
+echo "hand model";   /usr/bin/python3 "$here/handmodel/make_handmodel.py" "$out"
 echo "sounds";       "$here/audio/encode.sh" "$out"
 echo "fonts";        /usr/bin/python3 "$here/fonts/make_fonts.py" "$out" 2>/dev/null
 echo "seed files";   /usr/bin/python3 "$here/seeds/make_seeds.py" "$out"

@@ -32,6 +32,9 @@ def entries():
     for code in codes:
         yield "country/%s.png" % code, "png", 20, 17
     yield "country/LICENSE.txt", "txt", 0, 0
+    for name in ("hand_landmark.onnx", "palm_detection.onnx"):
+        yield "handmodel/" + name, "onnx", 0, 0
+    yield "handmodel/LICENSE.txt", "txt", 0, 0
     yield "fonts/bold.ttf", "ttf", 0, 0
     yield "fonts/cjk.ttf", "ttf", 0, 0
     yield "fonts/LICENSES.txt", "txt", 0, 0

@@ -20,14 +20,15 @@
 #include "player_id.h"
 #include "ranking.h"
 #include "sqlite_store.h"
+#include "treap_rank_index.h"
 
 using namespace quindle::server;
-using Clock = std::chrono::steady_clock;
+using Timer = std::chrono::steady_clock;
 
 namespace {
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double ms(Timer::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double us(Timer::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 long rssKiB() {
     std::ifstream in("/proc/self/statm");
@@ -111,9 +112,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> ids;
     if (access(dbPath.c_str(), F_OK) != 0) {
-        auto t0 = Clock::now();
+        auto t0 = Timer::now();
         generate(dbPath, players, ids);
-        std::printf("generated %zu players in %.1f s\n", ids.size(), ms(Clock::now() - t0) / 1000);
+        std::printf("generated %zu players in %.1f s\n", ids.size(), ms(Timer::now() - t0) / 1000);
     } else {
         readIds(dbPath, ids);
         std::printf("database holds %zu players\n", ids.size());
@@ -121,26 +122,27 @@ int main(int argc, char** argv) {
 
     Countries countries = Countries::load(kDefaultIsoCodesPath);
     SqliteStore store(dbPath, SyncMode::Normal);
-    Ranking ranking(store, countries, 100);
+    TreapRankIndex index;
+    Ranking ranking(store, index, countries, 100, steadyClock());
     long rssBefore = rssKiB();
-    auto t0 = Clock::now();
+    auto t0 = Timer::now();
     size_t loaded = ranking.load();
     std::printf("index rebuilt from the database: %zu players in %.2f s, %.0f MiB resident\n", loaded,
-                ms(Clock::now() - t0) / 1000, static_cast<double>(rssKiB() - rssBefore) / 1024);
+                ms(Timer::now() - t0) / 1000, static_cast<double>(rssKiB() - rssBefore) / 1024);
 
     std::mt19937_64 rng(2);
     const int lookups = 200000;
     std::vector<double> idx;
     idx.reserve(lookups);
     volatile long long sink = 0;  // keeps the lookups from being optimised away
-    auto all0 = Clock::now();
+    auto all0 = Timer::now();
     for (int i = 0; i < lookups; ++i) {
         const std::string& id = ids[rng() % ids.size()];
-        auto a = Clock::now();
+        auto a = Timer::now();
         sink = sink + ranking.rank(id).value_or(0);
-        idx.push_back(us(Clock::now() - a));
+        idx.push_back(us(Timer::now() - a));
     }
-    double total = ms(Clock::now() - all0);
+    double total = ms(Timer::now() - all0);
     std::printf("rank, in-memory index:   p50 %.2f us   p99 %.2f us   (%d lookups, %.0f per second on one thread)\n",
                 percentile(idx, 0.5), percentile(idx, 0.99), lookups, lookups / (total / 1000));
 
@@ -157,12 +159,12 @@ int main(int argc, char** argv) {
     int mismatches = 0;
     for (int i = 0; i < queries; ++i) {
         const std::string& id = ids[rng() % ids.size()];
-        auto a = Clock::now();
+        auto a = Timer::now();
         sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_STATIC);
         check(sqlite3_step(st), db, "count");
         int64_t r = sqlite3_column_int64(st, 0);
         sqlite3_reset(st);
-        sql.push_back(ms(Clock::now() - a));
+        sql.push_back(ms(Timer::now() - a));
         if (ranking.rank(id).value_or(-1) != r) ++mismatches;
     }
     sqlite3_finalize(st);

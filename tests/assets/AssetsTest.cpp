@@ -171,7 +171,7 @@ TEST(AssetManifest, ListsEveryKindOfResource) {
     EXPECT_GE(kinds["png"], 36 + 249);
     for (const char* k : {"jpg", "mp3", "aac", "ttf", "json", "sqlite"}) EXPECT_GT(kinds[k], 0) << k;
     for (const auto& e : m) {
-        bool known = std::set<std::string>{"png", "jpg", "mp3", "aac", "ttf", "json", "sqlite", "txt"}.count(e.kind);
+        bool known = std::set<std::string>{"png", "jpg", "mp3", "aac", "ttf", "json", "sqlite", "txt", "onnx"}.count(e.kind);
         EXPECT_TRUE(known) << e.path << ": unknown kind " << e.kind;
         if (isPicture(e)) {
             EXPECT_TRUE(e.width > 0 && e.height > 0) << e.path;
@@ -317,7 +317,9 @@ TEST(AssetFolder, ShipsNothingOutsideTheManifestAndStaysSmall) {
         total += f.file_size();
     }
     for (const auto& p : expected) EXPECT_TRUE(fs::is_regular_file(kAssets / p)) << "missing: " << p;
-    EXPECT_LT(total, 15u * 1000 * 1000) << "assets/ is " << total << " bytes";
+    // About 8 MB of it is the two hand networks (float32 weights; a phone package compresses them to
+    // about half).
+    EXPECT_LT(total, 23u * 1000 * 1000) << "assets/ is " << total << " bytes";
 }
 
 // Two sign pictures count as distinct when their 64 x 64 grey thumbnails

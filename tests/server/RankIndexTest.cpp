@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <random>
 
-#include "rank_index.h"
+#include "treap_rank_index.h"
 
 namespace quindle::server {
 namespace {
 
 TEST(RankIndex, CountsMatchASortedVectorThroughInsertsAndErases) {
     std::mt19937_64 rng(99);
-    RankIndex index;
+    TreapRankIndex index;
     std::vector<RankKey> oracle;  // kept sorted by rankBefore
     int64_t seq = 0;
     for (int op = 0; op < 20000; ++op) {

@@ -239,5 +239,50 @@ TEST_F(Requests, RegistrationIsRateLimitedPerAddress) {
     EXPECT_EQ(get(query).status, 429);
 }
 
+TEST_F(Requests, ScoreAndProfileWritesAreLimitedPerPlayerAndPerAddress) {
+    settings_.writeBurst = 3;
+    settings_.writesPerMinute = 1;
+    settings_.addressWriteBurst = 5;
+    settings_.addressWritesPerMinute = 2;
+    restart();
+    std::string a = registerPlayer("A");
+    std::string b = registerPlayer("B");
+    std::string c = registerPlayer("C");
+    HttpClient other("127.0.0.2");
+    auto score = [&](HttpClient& client, const std::string& id, int64_t total) {
+        return client.get(server_->port(), "/quindle/player_insert.php?flag=3&total_score=" + std::to_string(total) +
+                                               "&level_reached=1&id=" + id);
+    };
+    auto profile = [&](const std::string& id) {
+        return get("/quindle/player_insert.php?flag=2&playername=" + b64("New") + "&country=" + b64("US") +
+                   "&gender=F&id=" + id + "&age=9");
+    };
+
+    // Refused as bad or unknown: costs none of either allowance.
+    EXPECT_EQ(get("/quindle/player_insert.php?flag=3&total_score=x&level_reached=1&id=" + a).status, 400);
+    EXPECT_EQ(score(client_, std::string(32, 'e'), 1).status, 404);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(score(client_, a, i).status, 200);
+    // A's own allowance is spent, for scores and profiles alike; the address keeps its rest.
+    HttpResult refused = score(client_, a, 999);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.body, "");
+    EXPECT_NE(refused.error, "");
+    EXPECT_EQ(profile(a).status, 429);
+    EXPECT_EQ(score(client_, b, 10).status, 200);
+    EXPECT_EQ(profile(b).status, 200);
+    // Now the address's allowance is spent too, whichever player it writes for.
+    EXPECT_EQ(score(client_, b, 20).status, 429);
+    EXPECT_EQ(score(other, c, 30).status, 200);  // another address has its own
+    EXPECT_EQ(rank(a), "3");
+    EXPECT_EQ(list()[0]["total_score"], 30);
+    EXPECT_EQ(list()[2]["total_score"], 3);
+
+    now_ += 30;  // half a token for A, one for the address
+    EXPECT_EQ(score(client_, a, 40).status, 429);
+    now_ += 30;
+    EXPECT_EQ(score(client_, a, 40).status, 200);
+    EXPECT_EQ(rank(a), "1");
+}
+
 }  // namespace
 }  // namespace quindle::server::testing

@@ -100,8 +100,10 @@ void ServerTest::SetUp() {
     settings_.port = 0;
     settings_.dbPath = dir_.path("ranking.sqlite");
     settings_.threads = 2;
-    // The tests register many players from one address; the limit has its own test.
+    // The tests register and write much from one address; the limits have their own tests.
     settings_.registerBurst = 1e6;
+    settings_.addressWriteBurst = 1e6;
+    settings_.writeBurst = 1e6;
     settings_.clock = [this] { return now_; };
     server_ = std::make_unique<QuindleServer>(settings_);
     server_->start();

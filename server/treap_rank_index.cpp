@@ -1,30 +1,30 @@
 // Treap with subtree counts. Priorities come from a fixed-seed xorshift: they
 // only need to be unrelated to the keys, not unpredictable, since keys are
 // ordered by score and a sequence number the server itself hands out.
-#include "rank_index.h"
+#include "treap_rank_index.h"
 
 #include <limits>
 
 namespace quindle::server {
 
-RankIndex::RankIndex() { nodes_.push_back(Node{}); }
+TreapRankIndex::TreapRankIndex() { nodes_.push_back(Node{}); }
 
-void RankIndex::reserve(size_t n) { nodes_.reserve(n + 1); }
+void TreapRankIndex::reserve(size_t n) { nodes_.reserve(n + 1); }
 
-void RankIndex::clear() {
+void TreapRankIndex::clear() {
   nodes_.resize(1);
   free_.clear();
   root_ = kNil;
 }
 
-uint32_t RankIndex::nextPriority() {
+uint32_t TreapRankIndex::nextPriority() {
   rng_ ^= rng_ << 13;
   rng_ ^= rng_ >> 7;
   rng_ ^= rng_ << 17;
   return static_cast<uint32_t>(rng_ >> 32);
 }
 
-uint32_t RankIndex::newNode(RankKey key) {
+uint32_t TreapRankIndex::newNode(RankKey key) {
   uint32_t n;
   if (!free_.empty()) {
     n = free_.back();
@@ -37,7 +37,7 @@ uint32_t RankIndex::newNode(RankKey key) {
   return n;
 }
 
-void RankIndex::split(uint32_t t, RankKey key, uint32_t& before, uint32_t& rest) {
+void TreapRankIndex::split(uint32_t t, RankKey key, uint32_t& before, uint32_t& rest) {
   if (t == kNil) {
     before = rest = kNil;
     return;
@@ -52,7 +52,7 @@ void RankIndex::split(uint32_t t, RankKey key, uint32_t& before, uint32_t& rest)
   update(t);
 }
 
-uint32_t RankIndex::merge(uint32_t a, uint32_t b) {
+uint32_t TreapRankIndex::merge(uint32_t a, uint32_t b) {
   if (a == kNil) return b;
   if (b == kNil) return a;
   if (nodes_[a].priority > nodes_[b].priority) {
@@ -65,14 +65,14 @@ uint32_t RankIndex::merge(uint32_t a, uint32_t b) {
   return b;
 }
 
-void RankIndex::insert(RankKey key) {
+void TreapRankIndex::insert(RankKey key) {
   uint32_t n = newNode(key);
   uint32_t before, rest;
   split(root_, key, before, rest);
   root_ = merge(merge(before, n), rest);
 }
 
-bool RankIndex::eraseFrom(uint32_t& t, RankKey key) {
+bool TreapRankIndex::eraseFrom(uint32_t& t, RankKey key) {
   if (t == kNil) return false;
   if (nodes_[t].key == key) {
     uint32_t gone = t;
@@ -85,9 +85,9 @@ bool RankIndex::eraseFrom(uint32_t& t, RankKey key) {
   return found;
 }
 
-bool RankIndex::erase(RankKey key) { return eraseFrom(root_, key); }
+bool TreapRankIndex::erase(RankKey key) { return eraseFrom(root_, key); }
 
-size_t RankIndex::position(RankKey key) const {
+size_t TreapRankIndex::position(RankKey key) const {
   size_t before = 0;
   uint32_t t = root_;
   while (t != kNil) {
@@ -101,7 +101,7 @@ size_t RankIndex::position(RankKey key) const {
   return before;
 }
 
-size_t RankIndex::countAbove(int64_t score) const {
+size_t TreapRankIndex::countAbove(int64_t score) const {
   // Every key with a greater score sorts before (score, lowest seq); no key
   // with an equal score does.
   return position(RankKey{score, std::numeric_limits<int64_t>::min()});

@@ -1,0 +1,113 @@
+// The thresholds are in palm lengths and in shares of a full bend, so they hold for a child's
+// hand and an adult's, near the camera or far.
+#include "Features.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace signcheck {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// A thumb tip this close to a fingertip touches it.
+constexpr float kTouch = 0.25f;
+// Fingers bent more than this on average make a fist, where the thumb's place is read against
+// their front.
+constexpr float kFist = 0.45f;
+
+float angleBetween(Point a, Point b) {
+    float la = length(a), lb = length(b);
+    if (la <= 0 || lb <= 0) return 0;
+    return std::acos(std::clamp(dot(a, b) / (la * lb), -1.f, 1.f));
+}
+
+// The bends at a finger's three joints added up, as a share of a finger closed into the palm
+// (about 90, 100 and 70 degrees).
+float fingerBend(const Landmarks& h, Finger f) {
+    Point base = h[fingerPoint(f, 0)], mid = h[fingerPoint(f, 1)], end = h[fingerPoint(f, 2)], tipP = h[tip(f)];
+    float sum = angleBetween(base - h[kWrist], mid - base) + angleBetween(mid - base, end - mid) +
+                angleBetween(end - mid, tipP - end);
+    return std::clamp(sum / (260.f * kPi / 180), 0.f, 1.f);
+}
+
+float thumbBend(const Landmarks& h) {
+    float sum = angleBetween(h[2] - h[1], h[3] - h[2]) + angleBetween(h[3] - h[2], h[4] - h[3]);
+    return std::clamp(sum / (140.f * kPi / 180), 0.f, 1.f);
+}
+
+}  // namespace
+
+Point PalmFrame::local(Point p) const {
+    Point d = p - origin;
+    return Point{dot(d, across), dot(d, up), dot(d, out)} * (1 / length);
+}
+
+PalmFrame palmFrame(const Landmarks& h) {
+    PalmFrame f;
+    f.origin = h[kWrist];
+    Point up = h[fingerPoint(Finger::Middle, 0)] - h[kWrist];
+    f.length = std::max(length(up), 1e-6f);
+    f.up = normalized(up);
+    Point side = h[fingerPoint(Finger::Pinky, 0)] - h[fingerPoint(Finger::Index, 0)];
+    f.across = normalized(side - f.up * dot(side, f.up));
+    f.out = cross(f.up, f.across);
+    return f;
+}
+
+Features featuresOf(const Landmarks& h) {
+    Features r;
+    PalmFrame pf = palmFrame(h);
+    r.palmLength = pf.length;
+    r.pointing = pf.up;
+    r.facing = pf.out;
+    r.bend[0] = thumbBend(h);
+    float fingersBend = 0;
+    for (int f = 1; f < kFingers; ++f) {
+        r.bend[f] = fingerBend(h, Finger(f));
+        fingersBend += r.bend[f] / 4;
+    }
+
+    Point thumbTip = h[tip(Finger::Thumb)];
+    for (int f = 1; f < kFingers; ++f) r.touchesThumb[f] = length(thumbTip - h[tip(Finger(f))]) < kTouch * pf.length;
+
+    Point t = pf.local(thumbTip);
+    Point indexBase = pf.local(h[fingerPoint(Finger::Index, 0)]);
+    // The middle joints: the front of a fist, and what a tucked thumb hides behind.
+    std::array<Point, kFingers> mid{};
+    for (int f = 1; f < kFingers; ++f) mid[f] = pf.local(h[fingerPoint(Finger(f), 1)]);
+    float indexSide = std::min(indexBase.x, mid[1].x);
+
+    auto firstTouched = std::find(r.touchesThumb.begin() + 1, r.touchesThumb.end(), true);
+    if (firstTouched != r.touchesThumb.end()) {
+        r.thumb = ThumbPlace::Tip;
+        r.thumbFinger = Finger(firstTouched - r.touchesThumb.begin());
+    } else if (t.x < indexSide - 0.3f || length(thumbTip - h[fingerPoint(Finger::Index, 0)]) > 1.0f * pf.length) {
+        r.thumb = ThumbPlace::Out;
+    } else if (fingersBend < kFist) {
+        r.thumb = t.x > indexSide + 0.05f ? ThumbPlace::Palm : ThumbPlace::Out;
+    } else if (t.x < indexSide + 0.02f) {
+        r.thumb = ThumbPlace::Beside;
+    } else {
+        // In front of the fingers' middle joints, or pushed in among them.
+        float front = 0;
+        for (int f = 1; f < kFingers; ++f) front += mid[f].z / 4;
+        if (t.z > front + 0.05f) {
+            r.thumb = ThumbPlace::Across;
+        } else {
+            r.thumb = ThumbPlace::Under;
+            // The gap the tip comes out of: after the last finger whose middle joint lies on
+            // the first finger's side of it.
+            int f = 1;
+            while (f < 3 && mid[f + 1].x < t.x) ++f;
+            r.thumbFinger = Finger(f);
+        }
+    }
+
+    // Crossed: the middle fingertip lies on the first finger's side of the first fingertip.
+    float indexTip = pf.local(h[tip(Finger::Index)]).x, middleTip = pf.local(h[tip(Finger::Middle)]).x;
+    r.crossed = r.bend[1] < kFist && r.bend[2] < kFist && middleTip < indexTip;
+    return r;
+}
+
+}  // namespace signcheck

@@ -1,0 +1,53 @@
+// What a handshape is made of, read from 21 landmarks in a frame of the hand's own, so that it
+// does not change with the hand's size, place or a moderate turn: how far each finger bends,
+// where the thumb is, which tips touch, and which way the hand points.
+#pragma once
+#include <array>
+
+#include "Landmarks.h"
+
+namespace signcheck {
+
+// Where the thumb's tip lies against the fingers.
+enum class ThumbPlace {
+    Out,     // away from the fingers, to the side (L, Y, 5)
+    Beside,  // along the side of the first finger (A)
+    Across,  // in front of the curled fingers (S, E)
+    Under,   // pushed between two curled fingers, tip peeping out (T, N, M)
+    Palm,    // folded onto the palm behind straight fingers (B, 4)
+    Tip,     // touching a fingertip (F, O, 6 to 9, D)
+};
+
+struct Features {
+    // Per finger (thumb first), how far it bends: 0 straight, 1 closed into the palm.
+    std::array<float, kFingers> bend{};
+    ThumbPlace thumb = ThumbPlace::Out;
+    // For Under: the finger whose side the thumb's tip comes out beside, toward the pinky
+    // (Index: between first and middle finger). For Tip: the finger it touches (the first
+    // finger when it touches several, as in O).
+    Finger thumbFinger = Finger::Index;
+    // Each finger's tip touching the thumb's tip.
+    std::array<bool, kFingers> touchesThumb{};
+    // The middle finger crossed over the first (R).
+    bool crossed = false;
+    // Where the fingers point, in the signer's frame (unit vector wrist to middle knuckle), and
+    // where the palm faces.
+    Point pointing, facing;
+    // The hand's size: wrist to middle knuckle, in the landmarks' unit.
+    float palmLength = 0;
+};
+
+// `hand` in the signer's frame (x to the signer's left, y up, z toward the viewer), any unit,
+// a right hand (mirror a left hand first).
+Features featuresOf(const Landmarks& hand);
+
+// A frame of the palm: origin at the wrist, `up` to the middle knuckle, `across` from the first
+// finger's knuckle toward the pinky's, `out` the way the palm faces; lengths in palm lengths.
+struct PalmFrame {
+    Point origin, up, across, out;
+    float length = 1;
+    Point local(Point p) const;  // (across, up, out) of p, in palm lengths
+};
+PalmFrame palmFrame(const Landmarks& hand);
+
+}  // namespace signcheck

@@ -1,0 +1,108 @@
+// The landmark network reads a 224 px crop turned upright; its points come back in crop pixels
+// and are turned and scaled back into the frame.
+#include "HandTracker.h"
+
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+#include "PalmDetector.h"
+#include "Regions.h"
+
+namespace signcheck {
+
+namespace {
+
+constexpr int kCrop = 224;
+
+class Tracker final : public HandTracker {
+public:
+    bool load(const std::string& dir, std::string& error) {
+        return loadNetwork(dir + "/hand_landmark.onnx", net_, error) &&
+               palms_.load(dir + "/palm_detection.onnx", error);
+    }
+
+    std::optional<Hand> track(const uint8_t* rgb, int w, int h) override {
+        cv::Mat frame(h, w, CV_8UC3, const_cast<uint8_t*>(rgb));
+        if (region_) {
+            if (auto hand = landmarks(frame, *region_)) {
+                region_ = regionFromLandmarks(hand->image);
+                return hand;
+            }
+            region_.reset();
+        }
+        if (guide_) {
+            if (auto hand = landmarks(frame, *guide_)) {
+                region_ = regionFromLandmarks(hand->image);
+                return hand;
+            }
+        }
+        auto palm = palms_.detect(frame);
+        if (!palm) return std::nullopt;
+        const auto& k = palm->keypoints;
+        Region r = regionFromPalm({k[0].x, k[0].y, 0}, {k[2].x, k[2].y, 0}, palm->w, palm->h, palm->cx, palm->cy);
+        auto hand = landmarks(frame, r);
+        if (!hand) return std::nullopt;
+        hand->palmScore = palm->score;
+        region_ = regionFromLandmarks(hand->image);
+        return hand;
+    }
+
+    std::optional<Hand> lookIn(const uint8_t* rgb, int w, int h, const Region& region) override {
+        cv::Mat frame(h, w, CV_8UC3, const_cast<uint8_t*>(rgb));
+        return landmarks(frame, region);
+    }
+
+    void reset() override { region_.reset(); }
+    void setGuide(std::optional<Region> guide) override { guide_ = guide; }
+    std::optional<Region> tracked() const override { return region_; }
+
+private:
+    std::optional<Hand> landmarks(const cv::Mat& frame, const Region& r) {
+        if (!(r.size > 1)) return std::nullopt;
+        // Crop pixel -> frame pixel, for warpAffine's inverse map.
+        float k = r.size / kCrop, c = std::cos(r.rotation), s = std::sin(r.rotation);
+        float x0, y0;
+        cropToImage(r, kCrop, 0, 0, x0, y0);
+        cv::Matx23f toFrame(c * k, -s * k, x0, s * k, c * k, y0);
+        cv::Mat crop;
+        cv::warpAffine(frame, crop, toFrame, cv::Size(kCrop, kCrop), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        net_.setInput(cv::dnn::blobFromImage(crop, 1.0 / 255));
+        std::vector<cv::Mat> out;
+        net_.forward(out, std::vector<cv::String>{"Identity", "Identity_1", "Identity_3"});
+        if (out.size() != 3 || out[0].total() != 63 || out[1].total() != 1 || out[2].total() != 63) return std::nullopt;
+        Hand hand;
+        hand.presence = out[1].ptr<float>()[0];
+        if (!(hand.presence >= kMinPresence)) return std::nullopt;
+        const float* p = out[0].ptr<float>();
+        const float* world = out[2].ptr<float>();
+        for (int i = 0; i < kLandmarks; ++i) {
+            Point& q = hand.image[i];
+            cropToImage(r, kCrop, p[3 * i], p[3 * i + 1], q.x, q.y);
+            q.z = p[3 * i + 2] * k;
+            // The network's metric points share the crop's turn; undo it, then metres in picture
+            // axes (x right, y down, z away) become millimetres in the signer's frame.
+            float wx = world[3 * i], wy = world[3 * i + 1], wz = world[3 * i + 2];
+            hand.world[i] = {(c * wx - s * wy) * 1000, -(s * wx + c * wy) * 1000, -wz * 1000};
+        }
+        return hand;
+    }
+
+    cv::dnn::Net net_;
+    PalmDetector palms_;
+    std::optional<Region> region_, guide_;
+};
+
+}  // namespace
+
+void setInferenceThreads(int n) { cv::setNumThreads(n > 0 ? n : -1); }
+
+std::unique_ptr<HandTracker> HandTracker::open(const std::string& modelDir, std::string& error) {
+    auto t = std::make_unique<Tracker>();
+    if (!t->load(modelDir, error)) return nullptr;
+    return t;
+}
+
+}  // namespace signcheck

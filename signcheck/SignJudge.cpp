@@ -1,0 +1,114 @@
+// Order of the corrections: the hand's direction first (nothing else reads right while the
+// hand points the wrong way), then the thumb, then each finger by how far it is off.
+#include "SignJudge.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace signcheck {
+
+namespace {
+
+// Bends that differ by less than this share of a full bend look alike.
+constexpr float kBendSlack = 0.3f;
+// A turn of up to this many degrees from the sign's direction is the learner's own way of
+// holding it.
+constexpr float kTurnSlackDeg = 40;
+
+enum class Direction { Up, Sideways, Down };
+
+Direction directionOf(Point pointing) {
+    if (pointing.y > 0.6f) return Direction::Up;
+    if (pointing.y < -0.6f) return Direction::Down;
+    return Direction::Sideways;
+}
+
+}  // namespace
+
+std::string fingerKey(Finger f) {
+    static const char* kKeys[kFingers] = {"finger_thumb", "finger_first", "finger_middle", "finger_ring",
+                                          "finger_pinky"};
+    return kKeys[int(f)];
+}
+
+std::string messageKey(const Correction& c) {
+    using K = Correction::Kind;
+    switch (c.kind) {
+        case K::PointUp: return "fix_point_up";
+        case K::PointSideways: return "fix_point_sideways";
+        case K::PointDown: return "fix_point_down";
+        case K::ThumbOut: return "fix_thumb_out";
+        case K::ThumbBeside: return "fix_thumb_beside";
+        case K::ThumbAcross: return "fix_thumb_across";
+        case K::ThumbUnder: return "fix_thumb_under";
+        case K::ThumbPalm: return "fix_thumb_palm";
+        case K::ThumbTouch: return "fix_thumb_touch";
+        case K::Straighten: return "fix_straighten";
+        case K::Bend: return "fix_bend";
+        case K::Cross: return "fix_cross";
+        case K::Uncross: return "fix_uncross";
+    }
+    return "";
+}
+
+Verdict judge(const Features& learner, const Features& target) {
+    using K = Correction::Kind;
+    Verdict v;
+    auto& out = v.corrections;
+
+    float turn = std::acos(std::clamp(dot(learner.pointing, target.pointing), -1.f, 1.f)) * 180 / 3.14159265f;
+    if (turn > kTurnSlackDeg) {
+        Direction d = directionOf(target.pointing);
+        out.push_back({d == Direction::Up ? K::PointUp : d == Direction::Down ? K::PointDown : K::PointSideways});
+    }
+
+    bool thumbRight = learner.thumb == target.thumb;
+    if (thumbRight && (target.thumb == ThumbPlace::Under || target.thumb == ThumbPlace::Tip))
+        thumbRight = learner.thumbFinger == target.thumbFinger;
+    if (!thumbRight) {
+        switch (target.thumb) {
+            case ThumbPlace::Out: out.push_back({K::ThumbOut, Finger::Thumb}); break;
+            case ThumbPlace::Beside: out.push_back({K::ThumbBeside, Finger::Thumb}); break;
+            case ThumbPlace::Across: out.push_back({K::ThumbAcross, Finger::Thumb}); break;
+            case ThumbPlace::Under: out.push_back({K::ThumbUnder, target.thumbFinger}); break;
+            case ThumbPlace::Palm: out.push_back({K::ThumbPalm, Finger::Thumb}); break;
+            case ThumbPlace::Tip: out.push_back({K::ThumbTouch, target.thumbFinger}); break;
+        }
+    }
+    std::vector<std::pair<float, Correction>> fingers;
+    for (int f = 1; f < kFingers; ++f) {
+        float d = learner.bend[f] - target.bend[f];
+        if (std::abs(d) > kBendSlack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
+    }
+    std::stable_sort(fingers.begin(), fingers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& f : fingers) out.push_back(f.second);
+
+    if (learner.crossed != target.crossed) out.push_back({target.crossed ? K::Cross : K::Uncross, Finger::Middle});
+    v.right = out.empty();
+    return v;
+}
+
+bool Hold::update(bool right, double nowMs) {
+    if (accepted_) return false;
+    if (!right) {
+        since_ = -1;
+        return false;
+    }
+    if (since_ < 0) since_ = nowMs;
+    if (nowMs - since_ < kHoldMs) return false;
+    accepted_ = true;
+    return true;
+}
+
+void Hold::reset() {
+    since_ = -1;
+    accepted_ = false;
+}
+
+double Hold::progress(double nowMs) const {
+    if (accepted_) return 1;
+    if (since_ < 0) return 0;
+    return std::clamp((nowMs - since_) / kHoldMs, 0.0, 1.0);
+}
+
+}  // namespace signcheck

@@ -1,0 +1,60 @@
+// Judging a learner's hand against a sign: the differences that matter, most important first,
+// each one thing a child can change; and the short hold that turns "right" into "accepted".
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Features.h"
+
+namespace signcheck {
+
+struct Correction {
+    enum class Kind {
+        PointUp,        // turn the hand so the fingers point up
+        PointSideways,  // ... to the side
+        PointDown,      // ... down
+        ThumbOut,       // hold the thumb out, away from the fingers
+        ThumbBeside,    // keep the thumb beside the first finger
+        ThumbAcross,    // lay the thumb across the front of the fingers
+        ThumbUnder,     // tuck the thumb under `finger` (its tip between it and the next)
+        ThumbPalm,      // fold the thumb onto the palm
+        ThumbTouch,     // touch the thumb's tip to `finger`'s tip
+        Straighten,     // straighten `finger`
+        Bend,           // bend `finger`
+        Cross,          // cross the middle finger over the first
+        Uncross,        // uncross them
+    };
+    Kind kind;
+    Finger finger = Finger::Index;
+    bool operator==(const Correction&) const = default;
+};
+
+// The text key of a correction (one per kind; the finger goes into the text's {finger}).
+std::string messageKey(const Correction& c);
+// The text key of a finger's child-friendly name ("thumb", "first finger", ...).
+std::string fingerKey(Finger f);
+
+struct Verdict {
+    bool right = false;
+    std::vector<Correction> corrections;  // empty when right
+};
+
+Verdict judge(const Features& learner, const Features& target);
+
+// "Right" for kHoldMs without a break is accepted, once; a wrong frame starts the wait again.
+class Hold {
+public:
+    static constexpr double kHoldMs = 600;
+    // True on the one update where the sign becomes accepted.
+    bool update(bool right, double nowMs);
+    void reset();
+    bool accepted() const { return accepted_; }
+    // 0 to 1: how far through the hold, for a ring on screen.
+    double progress(double nowMs) const;
+
+private:
+    double since_ = -1;
+    bool accepted_ = false;
+};
+
+}  // namespace signcheck

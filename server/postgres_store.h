@@ -1,0 +1,57 @@
+// The shared storage: one PostgreSQL database that any number of servers use
+// at once, through a pool of connections. The server creates the schema and
+// brings an older one up to date at start. Thread-safe: each call takes a
+// connection of its own from the pool.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "pg_pool.h"
+#include "rank_index.h"
+#include "store.h"
+
+namespace quindle::server {
+
+// What one write of a batch did.
+struct AppliedWrite {
+  bool found = false;  // false: no player has the write's id
+  RankKey key;         // a registration's or score write's key after it
+};
+
+class PostgresStore final : public Store {
+ public:
+  // Connects `poolSize` connections to `url` and creates or migrates the
+  // schema; throws StoreError naming what failed (never the password).
+  PostgresStore(const std::string& url, size_t poolSize);
+
+  std::vector<bool> apply(const std::vector<StoreWrite>& writes) override;
+  void forEachKey(const std::function<void(const StoredKey&)>& visit) override;
+  std::vector<ListRow> topRows(int limit) override;
+  int64_t maxSeq() override;
+
+  // For servers that share the database. As apply(), but the sequence
+  // numbers of registrations and changed scores come from the database, in
+  // the order of the writes, so that every server numbers from one count
+  // (the ones in `writes` are ignored). Rows are written in the order of
+  // their ids, so batches of two servers never wait for each other in a
+  // circle.
+  std::vector<AppliedWrite> applyShared(const std::vector<StoreWrite>& writes);
+  std::optional<StoredKey> key(std::string_view id);
+  // The rows of the players named (ids of any other form are skipped).
+  std::vector<std::pair<std::string, ListRow>> rows(const std::vector<std::string>& ids);
+  // Takes back registrations that were never answered.
+  void removePlayers(const std::vector<std::string>& ids);
+
+  PgPool& pool() { return pool_; }
+
+ private:
+  void migrate();
+  PgPool pool_;
+};
+
+// The version of the schema this build writes.
+extern const int kPostgresSchemaVersion;
+
+}  // namespace quindle::server

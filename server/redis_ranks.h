@@ -1,0 +1,79 @@
+// The ranks of every player in one Redis sorted set that any number of
+// servers share. Members sort as the embedded index does: score descending,
+// then who reached the score first. The store stays the truth: the set is
+// rebuilt from it at start, on a command, and whenever Redis has lost it, and
+// servers keep writing while one rebuilds. Thread-safe.
+//
+// Keys (under "quindle:"): ranks (the sorted set; a member is 13 hex digits
+// that fall as the sequence number grows, then the id, so that ties run from
+// the earliest), members (id -> member), built (the run id of the Redis that
+// holds a complete set), list (a counter that moves whenever the top rows
+// change), rebuild (the lock and suffix of a rebuild's keys).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rank_index.h"
+#include "redis_pool.h"
+#include "store.h"
+
+namespace quindle::server {
+
+// The set is missing or incomplete (Redis restarted, a rebuild runs): the
+// request fails, and the set must be rebuilt.
+struct RanksNotBuilt : RanksError {
+  using RanksError::RanksError;
+};
+
+class RedisRanks {
+ public:
+  // `listLimit`: how deep a change must be to alter a ranking list; the
+  // largest list any server shows.
+  RedisRanks(RedisPool& pool, int listLimit);
+
+  // Every call throws RanksError (RanksNotBuilt when the set must be rebuilt).
+  // 1 + the number of players with a greater score; nullopt for an unknown id.
+  std::optional<int64_t> rank(std::string_view id);
+  int64_t count();
+  // A number that changes whenever the top rows (order, scores or what the
+  // store holds for them) may have changed.
+  int64_t listVersion();
+  struct Top {
+    int64_t version = 0;
+    std::vector<std::pair<std::string, int64_t>> players;  // id and score, best first
+  };
+  Top top(int limit);
+
+  // Sets a player's key unless Redis holds a later one (a higher sequence
+  // number) already, so writes that arrive out of order, repeated or during a
+  // rebuild all end in the latest.
+  void put(std::string_view id, RankKey key);
+  // The player's row in the store changed (a profile): moves the list version
+  // when the player is near the top.
+  void touch(std::string_view id);
+  void remove(std::string_view id);
+
+  // Refills the set from the store's keys; returns the number of players. If
+  // another server is rebuilding, waits for it instead (up to `wait`).
+  size_t rebuild(Store& store, std::chrono::milliseconds wait = std::chrono::minutes(5));
+  // False when the set must be rebuilt: missing, or filled in an earlier run of Redis
+  // (one restarted from a snapshot older than the store).
+  bool built();
+
+  static std::string member(std::string_view id, RankKey key);
+
+ private:
+  RedisReply run(RedisPool::Lease& c, const RedisScript& script, const std::vector<std::string_view>& keys,
+                 const std::vector<std::string_view>& args);
+  RedisPool::Lease lease();
+
+  RedisPool& pool_;
+  std::string limit_;
+};
+
+}  // namespace quindle::server

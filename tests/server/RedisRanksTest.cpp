@@ -1,0 +1,184 @@
+// The shared ranks in a Redis of the test's own, against a sorted oracle:
+// ranks, order and count; writes that arrive late or twice; the loss of Redis
+// and the rebuild from the store, also while writes go on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "DevServices.h"
+#include "ServerFixture.h"
+#include "redis_ranks.h"
+#include "sqlite_store.h"
+
+namespace quindle::server::testing {
+namespace {
+
+std::string hexId(int n) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%032x", n);
+    return buf;
+}
+
+class RedisRanksTest : public ::testing::Test {
+protected:
+    RedisRanksTest()
+        : services_(DevServices::Which::Redis),
+          store_(dir_.path("ranking.sqlite"), SyncMode::Normal),
+          pool_(services_.ranksUrl(), 4),
+          ranks_(pool_, 3) {}
+
+    // Writes to the store first and then to Redis, as a server does.
+    void setScore(const std::string& id, int64_t score) {
+        RankKey& key = keys_[id];
+        if (key.score == score && key.seq != 0) return;
+        key = {score, ++seq_};
+        store_.apply({ScoreWrite{id, {score, 1, key.seq}, 1}});
+        ranks_.put(id, key);
+    }
+    void addPlayers(int n) {
+        std::vector<StoreWrite> players;
+        for (int i = 0; i < n; ++i) {
+            std::string id = hexId(static_cast<int>(keys_.size()) + i);
+            players.push_back(NewPlayer{id, "", std::nullopt, ++seq_, 1});
+        }
+        store_.apply(players);
+        for (const auto& w : players) keys_[std::get<NewPlayer>(w).id] = {0, std::get<NewPlayer>(w).seq};
+    }
+
+    void expectMatchesOracle() {
+        std::vector<std::pair<RankKey, std::string>> order;
+        for (const auto& [id, key] : keys_) order.emplace_back(key, id);
+        std::sort(order.begin(), order.end(),
+                  [](const auto& a, const auto& b) { return rankBefore(a.first, b.first); });
+        ASSERT_EQ(ranks_.count(), static_cast<int64_t>(keys_.size()));
+        for (const auto& [id, key] : keys_) {
+            int64_t above =
+                std::count_if(keys_.begin(), keys_.end(), [&](const auto& o) { return o.second.score > key.score; });
+            ASSERT_EQ(ranks_.rank(id), above + 1) << id;
+        }
+        RedisRanks::Top top = ranks_.top(static_cast<int>(order.size()));
+        ASSERT_EQ(top.players.size(), order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            ASSERT_EQ(top.players[i].first, order[i].second) << "row " << i;
+            ASSERT_EQ(top.players[i].second, order[i].first.score) << "row " << i;
+        }
+    }
+
+    TempDir dir_;
+    DevServices services_;
+    SqliteStore store_;
+    RedisPool pool_;
+    RedisRanks ranks_;
+    std::map<std::string, RankKey> keys_;
+    int64_t seq_ = 0;
+};
+
+TEST_F(RedisRanksTest, RanksAndOrderMatchTheEmbeddedOrderThroughTies) {
+    EXPECT_THROW(ranks_.count(), RanksNotBuilt);  // never built: no answer rather than a wrong one
+    addPlayers(30);
+    EXPECT_EQ(ranks_.rebuild(store_), 30u);
+    expectMatchesOracle();
+    std::mt19937 rng(7);
+    for (int step = 0; step < 300; ++step) {
+        auto it = std::next(keys_.begin(), static_cast<long>(rng() % keys_.size()));
+        // Few distinct scores, and the same score sent again now and then.
+        setScore(it->first, rng() % 4 == 0 ? it->second.score : static_cast<int64_t>(rng() % 5) * 100);
+        if (step % 100 == 99) expectMatchesOracle();
+    }
+    EXPECT_EQ(ranks_.rank(hexId(999)), std::nullopt);
+    // The store holds the same: a rebuild changes no answer.
+    ranks_.rebuild(store_);
+    expectMatchesOracle();
+}
+
+TEST_F(RedisRanksTest, ALateOrRepeatedWriteNeverUndoesANewerOne) {
+    addPlayers(2);
+    ranks_.rebuild(store_);
+    const std::string a = hexId(0);
+    ranks_.put(a, {500, 10});
+    ranks_.put(a, {300, 9});  // arrived after the write that followed it
+    ranks_.put(a, {500, 10});
+    EXPECT_EQ(ranks_.top(1).players.at(0), std::make_pair(a, int64_t{500}));
+    EXPECT_EQ(ranks_.count(), 2);
+    ranks_.remove(a);
+    EXPECT_EQ(ranks_.rank(a), std::nullopt);
+    EXPECT_EQ(ranks_.count(), 1);
+}
+
+TEST_F(RedisRanksTest, TheListVersionMovesOnlyForChangesNearTheTop) {
+    addPlayers(6);
+    ranks_.rebuild(store_);
+    for (int i = 0; i < 6; ++i) setScore(hexId(i), 100 * (6 - i));  // 600 ... 100: the list limit is 3
+    int64_t v = ranks_.listVersion();
+    setScore(hexId(5), 150);  // fifth to fifth
+    ranks_.touch(hexId(4));   // a profile far down
+    EXPECT_EQ(ranks_.listVersion(), v);
+    setScore(hexId(5), 550);  // into the top three
+    EXPECT_GT(ranks_.listVersion(), v);
+    v = ranks_.listVersion();
+    ranks_.touch(hexId(0));  // a profile on the list
+    EXPECT_GT(ranks_.listVersion(), v);
+    v = ranks_.listVersion();
+    setScore(hexId(1), 50);  // out of the top three
+    EXPECT_GT(ranks_.listVersion(), v);
+}
+
+TEST_F(RedisRanksTest, ALostRedisAnswersNothingUntilRebuiltFromTheStore) {
+    addPlayers(20);
+    ranks_.rebuild(store_);
+    for (int i = 0; i < 20; ++i) setScore(hexId(i), (i % 4) * 10);
+    services_.kill(DevServices::Which::Redis);
+    EXPECT_THROW(ranks_.rank(hexId(1)), RanksError);
+    services_.start(DevServices::Which::Redis);  // empty
+    EXPECT_THROW(ranks_.rank(hexId(1)), RanksNotBuilt);
+    EXPECT_THROW(ranks_.put(hexId(1), {99, 1000}), RanksNotBuilt);
+    EXPECT_FALSE(ranks_.built());
+    EXPECT_EQ(ranks_.rebuild(store_), 20u);
+    EXPECT_TRUE(ranks_.built());
+    expectMatchesOracle();
+}
+
+TEST_F(RedisRanksTest, ASetFilledInAnEarlierRunOfRedisIsRebuilt) {
+    addPlayers(3);
+    ranks_.rebuild(store_);
+    // As if Redis had restarted from a snapshot: the set is there, made by another run.
+    pool_.lease().command({"SET", "quindle:built", "0123456789abcdef0123456789abcdef01234567"});
+    RedisPool fresh(services_.ranksUrl(), 1);
+    RedisRanks other(fresh, 3);
+    EXPECT_FALSE(other.built());
+    EXPECT_THROW(other.count(), RanksNotBuilt);
+    other.rebuild(store_);
+    EXPECT_EQ(ranks_.count(), 3);
+}
+
+TEST_F(RedisRanksTest, WritesDuringARebuildAreKeptAndRebuildersWaitForEachOther) {
+    constexpr int kPlayers = 5000;
+    addPlayers(kPlayers);
+    ranks_.rebuild(store_);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::mt19937 rng(3);
+        for (int i = 0; !stop || i < 200; ++i) setScore(hexId(static_cast<int>(rng() % kPlayers)), rng() % 1000);
+    });
+    // As two servers would, each on a connection of its own.
+    RedisPool otherPool(services_.ranksUrl(), 2);
+    RedisRanks other(otherPool, 3);
+    SqliteStore firstStore(dir_.path("ranking.sqlite"), SyncMode::Normal);
+    SqliteStore secondStore(dir_.path("ranking.sqlite"), SyncMode::Normal);
+    size_t counted[2] = {};
+    std::thread second([&] { counted[1] = other.rebuild(secondStore); });
+    counted[0] = ranks_.rebuild(firstStore);
+    second.join();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(counted[0], static_cast<size_t>(kPlayers));
+    EXPECT_EQ(counted[1], static_cast<size_t>(kPlayers));
+    expectMatchesOracle();
+}
+
+}  // namespace
+}  // namespace quindle::server::testing

@@ -61,6 +61,7 @@ public:
     float alpha = 1;
     bool visible = true;
     bool hitTestable = false;  // takes touches even while hidden
+    bool touchable = true;     // false: neither it nor anything in it takes touches
     Blend blend = Blend::Normal;
 
     Group* parent() const { return parent_; }

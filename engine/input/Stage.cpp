@@ -23,7 +23,7 @@ void Stage::setFocus(Object* obj) {
 Object* Stage::focus() const { return focusLife_.expired() ? nullptr : focus_; }
 
 static void collect(Object* obj, float x, float y, std::vector<Object*>& out) {
-    if (!obj->alive()) return;
+    if (!obj->alive() || !obj->touchable) return;
     if (!obj->visible && !obj->hitTestable) return;
     if (obj->kind() == Kind::Group) {
         auto* g = static_cast<Group*>(obj);
@@ -39,12 +39,34 @@ void objectsAt(Group& root, float x, float y, std::vector<Object*>& out) {
     collect(&root, x, y, out);
 }
 
+static bool inTouchable(const Object* obj) {
+    for (const Object* o = obj; o; o = o->parent())
+        if (!o->touchable) return false;
+    return true;
+}
+
 void Stage::touch(TouchPhase phase, float x, float y) {
     if (phase == TouchPhase::Began) {
         startX_ = x;
         startY_ = y;
     }
     TouchEvent ev{phase, x, y, startX_, startY_, nullptr};
+    if (phase == TouchPhase::Began) dropping_ = false;
+    if (Object* f = focus(); f && !inTouchable(f)) {
+        // Its scene began to leave while the finger was down: the holder hears that the touch is
+        // over, so a button under it lets go without acting, and the rest of the touch goes nowhere.
+        setFocus(nullptr);
+        ev.phase = TouchPhase::Cancelled;
+        ev.target = f;
+        if (auto handler = f->touchHandler()) handler(ev);
+        dropping_ = phase != TouchPhase::Ended && phase != TouchPhase::Cancelled;
+        if (afterDispatch) afterDispatch();
+        return;
+    }
+    if (dropping_) {
+        if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) dropping_ = false;
+        return;
+    }
     if (Object* f = focus()) {
         ev.target = f;
         auto handler = f->touchHandler();

@@ -1,7 +1,8 @@
 // The root of the display tree and the dispatch of touches. Layers from the bottom up: the
 // scenes' views, the scenes' own overlays, the GUI kit's modal layer, the ad banner.
 // A touch goes to the object holding focus, or else to the objects under the point from the
-// top down until one consumes it. Main thread only.
+// top down until one consumes it; nothing in an untouchable group takes it (a scene that is
+// leaving), and a holder whose group turns untouchable hears the touch cancelled. Main thread only.
 #pragma once
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ private:
     Object* focus_ = nullptr;
     std::weak_ptr<void> focusLife_;
     float startX_ = 0, startY_ = 0;
+    bool dropping_ = false;  // the rest of a cancelled touch
 };
 
 // Every object under the content point that has a touch handler, topmost first.

@@ -16,6 +16,7 @@ Group& Scene::overlay(const std::string& name) {
     g->name = name;
     g->role = name_;  // the layer is reported under its scene's name
     g->visible = view_->visible;
+    g->touchable = view_->touchable;
     overlays_.push_back(g);
     return *g;
 }
@@ -93,6 +94,13 @@ void Director::startGoto(const Request& r) {
     to->view().alpha = 1;
     setShown(to, true);
     for (Group* g : to->overlays_) g->visible = true;
+    // A scene that is leaving takes no touches: a tap during its slide must not act on it.
+    auto setTouchable = [](Scene* s, bool on) {
+        s->view().touchable = on;
+        for (Group* g : s->overlays_) g->touchable = on;
+    };
+    setTouchable(to, true);
+    if (from) setTouchable(from, false);
 
     if (from) from->hide(Phase::Will);
     to->show(Phase::Will);

@@ -130,6 +130,40 @@ TEST(Menu, EachButtonLeadsToItsScreenAndOnlyThreeRemoveTheMenu) {
     }
 }
 
+TEST(Menu, ASecondTapDuringTheSlideReachesNothingOfTheLeavingScreen) {
+    struct Case {
+        const char *first, *second, *target, *never;
+    } cases[] = {{"ranking", "play", "scr_voc_olympic", "scr_quindle_challenge"},
+                 {"letters", "numbers", "scr_quindle_list", "scr_quindle_list_numbers"},
+                 {"player", "ranking", "scr_players", "scr_voc_olympic"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        qtest::App app;
+        app.tapName(c.first);
+        app.advance(50);  // half-way through the slide, the menu's buttons still show
+        app.tapName(c.second);
+        app.advance(200);
+        EXPECT_EQ(app.scene(), c.target);
+        EXPECT_EQ(app.engine->director().find(c.never), nullptr);
+        EXPECT_FALSE(app.engine->director().transitioning());
+    }
+}
+
+TEST(Menu, ASecondTapDuringTheProfilesSlideSavesNothing) {
+    qtest::App app;
+    app.tapName("player");
+    app.advance(200);
+    app.tapName("home");
+    app.advance(50);
+    app.events();
+    app.tapName("save");
+    app.advance(200);
+    EXPECT_EQ(app.scene(), "scr_main");
+    json ev = app.events();
+    EXPECT_TRUE(ev["alerts"].empty()) << ev.dump();
+    EXPECT_TRUE(ev["requests"].empty()) << ev.dump();
+}
+
 TEST(Menu, EveryButtonButPlayGivesTheInterstitialAChance) {
     qtest::AppOptions o;
     o.fakeAds = true;

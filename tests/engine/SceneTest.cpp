@@ -69,6 +69,54 @@ TEST_F(SceneTest, GoKeepAndRemoveRunTheStepsInOrder) {
     EXPECT_EQ(steps.front(), "a:create");
 }
 
+TEST_F(SceneTest, AGoToDuringASlideFinishesTheFirstMoveWhole) {
+    go("a");
+    go("b", eng::Effect::SlideLeft, 100);
+    engine->director().removeScene("a");
+    engine->safePoint();
+    advance(50);
+    steps.clear();
+    go("c", eng::Effect::SlideLeft, 100);
+    // The interrupted move ends with every step it owed, its removal included, before the next.
+    EXPECT_EQ(steps, (V{"a:hide-did", "b:show-did", "a:destroy", "c:create", "b:hide-will", "c:show-will"}));
+    advance(120);
+    EXPECT_EQ(steps.back(), "c:show-did");
+    EXPECT_FALSE(engine->director().find("a"));
+    EXPECT_FALSE(engine->director().find("b")->view().visible);
+    EXPECT_EQ(engine->director().find("b")->view().x, 0);
+}
+
+TEST_F(SceneTest, ASceneThatIsLeavingTakesNoTouches) {
+    go("a");
+    int touches = 0, cancels = 0;
+    auto* rect = engine->director().current()->view().add<eng::Rect>(1000, 1000);
+    rect->x = rect->y = 100;
+    rect->setTouchHandler([&](const eng::TouchEvent& e) {
+        ++touches;
+        if (e.phase == eng::TouchPhase::Began) engine->stage().setFocus(rect);
+        if (e.phase == eng::TouchPhase::Cancelled) ++cancels;
+        return true;
+    });
+    // A finger down when the slide starts is let go of; the rest of that touch goes nowhere.
+    engine->stage().touch(eng::TouchPhase::Began, 100, 100);
+    go("b", eng::Effect::SlideLeft, 100);
+    engine->stage().touch(eng::TouchPhase::Moved, 100, 100);
+    engine->stage().touch(eng::TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(touches, 2);
+    EXPECT_EQ(cancels, 1);
+    // A tap during the slide, where the leaving scene still shows, reaches nothing of it.
+    advance(30);
+    engine->stage().touch(eng::TouchPhase::Began, 10, 100);
+    engine->stage().touch(eng::TouchPhase::Ended, 10, 100);
+    EXPECT_EQ(touches, 2);
+    // Back on screen, it takes touches again.
+    advance(100);
+    go("a");
+    engine->stage().touch(eng::TouchPhase::Began, 100, 100);
+    engine->stage().touch(eng::TouchPhase::Ended, 100, 100);
+    EXPECT_EQ(touches, 4);
+}
+
 TEST_F(SceneTest, ARequestInsideAHandlerWaitsForTheHandlerToReturn) {
     go("a");
     eng::Scene* a = engine->director().current();

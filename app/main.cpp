@@ -13,7 +13,6 @@
 #include "app/options.h"
 #include "app/start.h"
 #include "camera/PlaybackCamera.h"
-#include "camera/V4l2Camera.h"
 #include "core/Console.h"
 #include "driver/Driver.h"
 #include "render/Renderer.h"

@@ -12,7 +12,6 @@
 #include "app/player.h"
 #include "app/translations.h"
 #include "app/utility.h"
-#include "camera/V4l2Camera.h"
 #include "core/Console.h"
 #include "net/ranking_requests.h"
 #include "scenes/scene_table.h"
@@ -64,7 +63,7 @@ class PlayerProfile final : public eng::Scene {
             return;
         }
         // A webcam shows what it sees first, and the user decides; other cameras take the photo.
-        if (auto* live = dynamic_cast<eng::V4l2Camera*>(&engine().camera())) openPreview(*live, *file);
+        if (engine().camera().hasPreview()) openPreview(*file);
         else
             capture(*file);
     }
@@ -86,7 +85,7 @@ class PlayerProfile final : public eng::Scene {
         });
     }
 
-    void openPreview(eng::V4l2Camera& cam, const std::string& name) {
+    void openPreview(const std::string& name) {
         if (previewTimer_) return;
         const float w = float(globals().width), h = float(globals().height);
         const eng::ContentArea& a = engine().area();
@@ -107,19 +106,19 @@ class PlayerProfile final : public eng::Scene {
             b->x = x;
             b->y = h / 2 + 150;
         };
-        control("cancel", "images/cross.png", 48, w / 2 - 70, [this, &cam] { closePreview(cam); });
-        control("shutter", "images/camera.png", 72, w / 2 + 40, [this, &cam, name] {
-            closePreview(cam);
+        control("cancel", "images/cross.png", 48, w / 2 - 70, [this] { closePreview(); });
+        control("shutter", "images/camera.png", 72, w / 2 + 40, [this, name] {
+            closePreview();
             capture(name);
         });
-        cam.setPreview(true);
-        previewTimer_ = tasks().hold(engine().every(100, [this, &cam] { showFrame(cam); }));
+        engine().camera().setPreview(true);
+        previewTimer_ = tasks().hold(engine().every(100, [this] { showFrame(); }));
     }
 
-    void showFrame(eng::V4l2Camera& cam) {
+    void showFrame() {
         std::vector<uint8_t> rgb;
         int frameW = 0, frameH = 0;
-        if (!cam.latestFrame(rgb, frameW, frameH)) return;
+        if (!engine().camera().latestFrame(rgb, frameW, frameH)) return;
         std::string bmp = previewBmp(rgb, frameW, frameH, 320);
         if (bmp.empty()) return;
         {
@@ -137,10 +136,10 @@ class PlayerProfile final : public eng::Scene {
         img->y = h / 2 - 30;
     }
 
-    void closePreview(eng::V4l2Camera& cam) {
+    void closePreview() {
         if (!previewTimer_) return;
         tasks().cancel(previewTimer_);
-        cam.setPreview(false);
+        engine().camera().setPreview(false);
         CleanGroup(preview_);
         std::remove(pathIn(Folder::Documents, kPreviewFile).c_str());
         if (eng::metrics()) eng::metrics()->forget(kPreviewFile, eng::ImageSource::Documents);
@@ -264,7 +263,7 @@ class PlayerProfile final : public eng::Scene {
     void hide(eng::Phase p) override {
         if (p != eng::Phase::Will) return;
         onScreen_ = false;
-        if (auto* live = dynamic_cast<eng::V4l2Camera*>(&engine().camera())) closePreview(*live);
+        closePreview();
         CleanGroup(photos_);
         engine().gui().removeAllFields();
     }

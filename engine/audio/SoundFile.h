@@ -33,4 +33,7 @@ bool decodeAac(const std::vector<uint8_t>& bytes, Pcm& out, std::string& error);
 // frames is found.
 bool mp3Seconds(const std::vector<uint8_t>& bytes, double& seconds, std::string& error);
 
+// Playing time of a WAV file (audio/sdl/SdlWav.cpp); false when SDL can't read it.
+bool wavSeconds(const std::vector<uint8_t>& bytes, double& seconds, std::string& error);
+
 }  // namespace eng::sound

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "camera/V4l2Camera.h"
+#include "camera/Camera.h"
 #include "core/Clock.h"
 
 namespace eng {
 
 // nullptr, with `error` set, when `path` holds no frame that decodes.
-std::unique_ptr<V4l2Camera> makePlaybackCamera(const std::string& path, const Clock& clock, std::string& error);
+std::unique_ptr<Camera> makePlaybackCamera(const std::string& path, const Clock& clock, std::string& error);
 
 }  // namespace eng

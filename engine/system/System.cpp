@@ -2,7 +2,6 @@
 // folder, the machine's product name, each replaced by the driver's or the command line's choice.
 #include "system/System.h"
 
-#include <SDL.h>
 #include <sys/utsname.h>
 
 #include <cctype>
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "core/Console.h"
+#include "system/sdl/SdlSystem.h"
 
 namespace eng {
 
@@ -30,15 +30,7 @@ std::string environmentLocale() {
         const char* v = std::getenv(name);
         if (v && *v) return stripLocale(v);
     }
-    std::string id;
-    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-        if (locales[0].language) {
-            id = locales[0].language;
-            if (locales[0].country) id += std::string("_") + locales[0].country;
-        }
-        SDL_free(locales);
-    }
-    return id;
+    return sdlPreferredLocale();
 }
 
 std::string trim(std::string s) {
@@ -77,13 +69,9 @@ std::string ensureFolder(const std::string& dir) {
 }
 
 std::string defaultDocuments() {
-    if (char* pref = SDL_GetPrefPath("Quindle", "Quindle")) {
-        std::string dir = pref;
-        SDL_free(pref);
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        return dir;
-    }
-    consoleLine(std::string("System: no per-user folder (") + SDL_GetError() + "); using ./QuindleDocuments");
+    std::string error;
+    if (auto dir = sdlUserFolder(error)) return *dir;
+    consoleLine("System: no per-user folder (" + error + "); using ./QuindleDocuments");
     return ensureFolder("QuindleDocuments");
 }
 

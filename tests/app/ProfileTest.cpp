@@ -7,7 +7,7 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "HttpStub.h"
-#include "camera/V4l2Camera.h"
+#include "camera/Camera.h"
 #include "net/ranking_requests.h"
 #include "ui/Gui.h"
 
@@ -243,9 +243,10 @@ TEST(ProfileScreen, LeavingUnsavedBringsBackTheStoredRecord) {
 namespace {
 
 // A webcam that sees a changing gradient and whose shutter saves a real JPEG.
-class FakeWebcam final : public eng::V4l2Camera {
+class FakeWebcam final : public eng::Camera {
 public:
     bool available() const override { return true; }
+    bool hasPreview() const override { return true; }
     void capture(const std::string& path, std::function<void(bool)> done) override {
         ++captures;
         qtest::writeFile(path, qtest::readFile(kAssets + "/images/1.jpg"));

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "camera/Camera.h"
-#include "camera/V4l2Camera.h"
+#include "camera/Jpeg.h"
 #include "camera/v4l2/Frames.h"
 #include "core/Console.h"
 #include "core/EventLog.h"
@@ -98,6 +98,21 @@ TEST_F(CameraFiles, FileCameraReplacesThePhotoOnlyWithAWholeJpeg) {
         size_t files = 0;
         for (auto& e : fs::directory_iterator(dir / "docs")) files += e.is_regular_file();
         EXPECT_EQ(files, 1u) << "no temporary file left behind";
+    }
+}
+
+TEST_F(CameraFiles, OnlyAWebcamHasAPreview) {
+    writeFile(dir / "good.jpg", smallJpeg(0, 255, 0));
+    std::unique_ptr<Camera> cameras[] = {makeNoCamera(), makeFileCamera((dir / "good.jpg").string())};
+    for (auto& cam : cameras) {
+        EXPECT_FALSE(cam->hasPreview());
+        cam->setPreview(true);
+        cam->capture((dir / "docs/p.jpg").string(), [](bool) {});
+        cam->poll();
+        std::vector<uint8_t> rgb;
+        int w = 0, h = 0;
+        EXPECT_FALSE(cam->latestFrame(rgb, w, h)) << "not even after a capture";
+        EXPECT_TRUE(rgb.empty());
     }
 }
 

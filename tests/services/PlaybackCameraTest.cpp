@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "camera/Jpeg.h"
 #include "camera/PlaybackCamera.h"
-#include "camera/v4l2/Frames.h"
 #include "core/Console.h"
 #include "core/EventLog.h"
 
@@ -30,7 +30,7 @@ void writeJpeg(const fs::path& p, Rgb c, int w = 32, int h = 24) {
 }
 
 // The colour of the frame on show (its middle pixel), as the index into kColours, or -1.
-int shownColour(V4l2Camera& cam) {
+int shownColour(Camera& cam) {
     std::vector<uint8_t> rgb;
     int w = 0, h = 0;
     if (!cam.latestFrame(rgb, w, h) || rgb.size() != size_t(w) * h * 3) return -1;

@@ -1,8 +1,6 @@
 // The audio backend of the driver and the tests: plays nothing, but reads every sound file so a
 // broken one is found here as in the window, and hands out channels the way the mixer would, from
 // each sound's real length and the clock.
-#include <SDL.h>
-
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -26,25 +24,6 @@ nlohmann::json logTime(double ms) {
     return ms;
 }
 
-bool wavSeconds(const std::vector<uint8_t>& bytes, double& seconds, std::string& error) {
-    SDL_AudioSpec spec;
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
-        error = std::string("not a readable WAV file: ") + SDL_GetError();
-        return false;
-    }
-    SDL_FreeWAV(buf);
-    int frameBytes = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (frameBytes <= 0 || spec.freq <= 0) {
-        error = "WAV file with no sample format";
-        return false;
-    }
-    seconds = double(len / Uint32(frameBytes)) / spec.freq;
-    return true;
-}
-
 class HeadlessAudio final : public Audio {
 public:
     HeadlessAudio(std::string resourceDir, const Clock& clock, EventLog& log)
@@ -62,7 +41,7 @@ public:
                 ok = sound::decodeAac(bytes, pcm, error);
                 seconds = pcm.seconds();
             } else if (bytes.size() >= 12 && bytes[0] == 'R' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == 'F') {
-                ok = wavSeconds(bytes, seconds, error);
+                ok = sound::wavSeconds(bytes, seconds, error);
             } else {
                 ok = sound::mp3Seconds(bytes, seconds, error);
             }

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "camera/Jpeg.h"
 #include "camera/PhotoFile.h"
 #include "camera/playback/VideoReader.h"
-#include "camera/v4l2/Frames.h"
 #include "core/Console.h"
 
 namespace eng {
@@ -29,7 +29,7 @@ bool isPicture(const fs::path& p) {
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
 }
 
-class PlaybackCamera final : public V4l2Camera {
+class PlaybackCamera final : public Camera {
 public:
     PlaybackCamera(std::vector<std::string> files, bool video, const Clock& clock)
         : files_(std::move(files)), video_(video), clock_(clock) {}
@@ -42,6 +42,7 @@ public:
     }
 
     bool available() const override { return true; }
+    bool hasPreview() const override { return true; }
 
     void capture(const std::string& jpegPath, std::function<void(bool)> done) override {
         follow();
@@ -142,7 +143,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<V4l2Camera> makePlaybackCamera(const std::string& path, const Clock& clock, std::string& error) {
+std::unique_ptr<Camera> makePlaybackCamera(const std::string& path, const Clock& clock, std::string& error) {
     std::error_code ec;
     std::vector<std::string> files;
     bool video = !fs::is_directory(path, ec);

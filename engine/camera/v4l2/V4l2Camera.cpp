@@ -1,8 +1,5 @@
 // The webcam backend. The device is opened only while a capture or the preview needs it, by the
 // camera's own thread; the main thread hands over requests and collects results in poll().
-#include "camera/V4l2Camera.h"
-
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -17,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "camera/Camera.h"
+#include "camera/Jpeg.h"
 #include "camera/PhotoFile.h"
 #include "camera/v4l2/Frames.h"
 #include "core/Console.h"
@@ -180,14 +179,14 @@ private:
     size_t stride_ = 0;
 };
 
-class V4l2CameraImpl final : public V4l2Camera {
+class V4l2Camera final : public Camera {
 public:
-    explicit V4l2CameraImpl(std::string path) : path_(std::move(path)) {
-        IMG_Init(IMG_INIT_JPG);  // here, on the main thread: SDL_image's set-up isn't thread-safe
+    explicit V4l2Camera(std::string path) : path_(std::move(path)) {
+        camera::prepareJpeg();  // here, on the main thread, before the camera's thread codes a frame
         worker_ = std::thread([this] { run(); });
     }
 
-    ~V4l2CameraImpl() override {
+    ~V4l2Camera() override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -197,6 +196,7 @@ public:
     }
 
     bool available() const override { return true; }
+    bool hasPreview() const override { return true; }
 
     void capture(const std::string& jpegPath, std::function<void(bool)> done) override {
         {
@@ -347,7 +347,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<V4l2Camera> makeV4l2Camera(const std::string& devicePath) {
+std::unique_ptr<Camera> makeV4l2Camera(const std::string& devicePath) {
     std::string found;
     if (!devicePath.empty()) {
         if (isCaptureDevice(devicePath)) found = devicePath;
@@ -361,7 +361,7 @@ std::unique_ptr<V4l2Camera> makeV4l2Camera(const std::string& devicePath) {
         consoleLine("Camera: no webcam " + (devicePath.empty() ? std::string("found") : "at " + devicePath));
         return nullptr;
     }
-    return std::make_unique<V4l2CameraImpl>(found);
+    return std::make_unique<V4l2Camera>(found);
 }
 
 }  // namespace eng

@@ -1,0 +1,29 @@
+// The window's input on SDL: the mouse (as a finger) and the fingers become touches in content
+// units, text and the editing keys go to the GUI kit's field, a resize re-fits the content area.
+// Main thread only, between frames.
+#pragma once
+
+namespace eng {
+
+class Engine;
+class Renderer;
+enum class TouchPhase;
+
+class SdlInput {
+public:
+    SdlInput(Engine& engine, Renderer& renderer);
+    // Hands every pending event to the engine. False once the window has been closed.
+    bool pump();
+    // SDL's text input (the on-screen keyboard, the input method) is on while a field is edited.
+    void followTextField();
+
+private:
+    void toContent(float wx, float wy, float& cx, float& cy) const;
+    void touch(TouchPhase phase, float wx, float wy);
+
+    Engine& engine_;
+    Renderer& renderer_;
+    bool mouseDown_ = false, textOn_ = false;
+};
+
+}  // namespace eng

@@ -1,10 +1,13 @@
-// SDL_Renderer backend: every picture, text and rectangle is submitted as textured triangles
-// (SDL_RenderGeometry), so rotation and scale of any group above compose exactly, and runs of
-// particles sharing a picture go out in one call.
+// SDL_Renderer backend. Unturned pictures and texts are copied (SDL_RenderCopy); turned ones go
+// as textured triangles (SDL_RenderGeometry), so rotation and scale of any group above compose
+// exactly, and runs of particles sharing a picture go out in one call. Opaque pictures are drawn
+// unblended, and on the software renderer a picture stretched or turned the same way frame after
+// frame is drawn from a copy made once (TextureVariants).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <climits>
 #include <cmath>
 #include <list>
 #include <unordered_map>
@@ -14,6 +17,8 @@
 #include "display/Shapes.h"
 #include "particles/Particles.h"
 #include "render/Renderer.h"
+#include "render/sdl/SoftwareFill.h"
+#include "render/sdl/TextureVariants.h"
 
 namespace eng {
 namespace {
@@ -65,19 +70,36 @@ struct Tex {
     SDL_Texture* tex = nullptr;
     int pw = 0, ph = 0;
     float cw = 0, ch = 0;  // content size
+    bool opaque = false;   // every pixel fully opaque: drawn unblended unless faded
+    // The pixels never change once made, so stretched and turned copies of it may be kept. A
+    // texture the app rewrites every frame must be false.
+    bool still = true;
 };
+
+// Whether every pixel of an ARGB8888 surface has full alpha.
+bool fullyOpaque(SDL_Surface* s) {
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + size_t(y) * s->pitch);
+        Uint32 all = 0xFF000000u;
+        for (int x = 0; x < s->w; ++x) all &= row[x];
+        opaque = (all & 0xFF000000u) == 0xFF000000u;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
 
 class SdlRenderer final : public Renderer, public Metrics {
 public:
     SdlRenderer(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface)
-        : window_(window), r_(renderer), surface_(surface) {
+        : window_(window), r_(renderer), surface_(surface), variants_(renderer) {
         setMetrics(this);
+        noteRenderer();
     }
     ~SdlRenderer() override {
         if (metrics() == this) setMetrics(nullptr);
-        clearTextCache();
-        for (auto& [k, t] : images_)
-            if (t.tex) SDL_DestroyTexture(t.tex);
+        dropTextures();
         for (auto& [k, f] : fonts_)
             if (f) TTF_CloseFont(f);
         SDL_DestroyRenderer(r_);
@@ -104,11 +126,13 @@ public:
 
     void resize(int w, int h) override {
         if (!surface_) return;  // a window's renderer follows the window
+        dropTextures();         // while the renderer that made them is still there
         SDL_DestroyRenderer(r_);
         SDL_FreeSurface(surface_);
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         r_ = SDL_CreateSoftwareRenderer(surface_);
-        dropTextures();
+        variants_.setRenderer(r_);
+        noteRenderer();
     }
 
     // ---- Metrics -------------------------------------------------------------------------
@@ -134,7 +158,7 @@ public:
     void forget(const std::string& path, ImageSource src) override {
         auto it = images_.find(key(path, src));
         if (it == images_.end()) return;
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        destroy(it->second);
         images_.erase(it);
     }
 
@@ -149,6 +173,7 @@ public:
     void render(Group& root, const ContentArea& area) override {
         drawCalls_ = 0;
         area_ = &area;
+        variants_.beginFrame();
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderSetClipRect(r_, nullptr);
         SDL_RenderClear(r_);
@@ -156,12 +181,17 @@ public:
         SDL_Rect clip{int(std::lround(area.offsetX)), int(std::lround(area.offsetY)),
                       int(std::lround(area.width * area.scale)), int(std::lround(area.height * area.scale))};
         SDL_RenderSetClipRect(r_, &clip);
+        clip_ = clip;
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(r_, &outW, &outH);
+        clipIsWhole_ = clip.x <= 0 && clip.y <= 0 && clip.x + clip.w >= outW && clip.y + clip.h >= outH;
         Affine screen;
         screen.a = screen.d = area.scale;
         screen.tx = area.offsetX;
         screen.ty = area.offsetY;
         drawObject(root, screen, 1.0f);
         SDL_RenderSetClipRect(r_, nullptr);
+        variants_.endFrame();
     }
 
     void present() override { SDL_RenderPresent(r_); }
@@ -231,13 +261,18 @@ private:
             found = resolve(path, file, factor);
         }
         if (found) {
-            SDL_Surface* s = IMG_Load(file.c_str());
+            SDL_Surface* loaded = IMG_Load(file.c_str());
+            // One 32-bit layout for every picture (palettes included), so the copies and blits
+            // take SDL's direct paths and opacity is read off one channel.
+            SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+            if (loaded) SDL_FreeSurface(loaded);
             if (s) {
                 t.tex = SDL_CreateTextureFromSurface(r_, s);
                 t.pw = s->w;
                 t.ph = s->h;
                 t.cw = s->w / factor;
                 t.ch = s->h / factor;
+                t.opaque = fullyOpaque(s);
                 SDL_FreeSurface(s);
             } else {
                 consoleLine("can't read picture " + path + ": " + IMG_GetError());
@@ -350,25 +385,37 @@ private:
         // Texts change every frame in places (a counting score): keep the cache bounded.
         while (texts_.size() > 600) {
             auto old = texts_.find(lru_.back());
-            if (old->second.first.tex) SDL_DestroyTexture(old->second.first.tex);
+            destroy(old->second.first);
             texts_.erase(old);
             lru_.pop_back();
         }
         return slot.first.tex ? &slot.first : nullptr;
     }
 
+    void destroy(Tex& t) {
+        if (!t.tex) return;
+        variants_.forget(t.tex);
+        SDL_DestroyTexture(t.tex);
+        t.tex = nullptr;
+    }
+
     void clearTextCache() {
-        for (auto& [k, v] : texts_)
-            if (v.first.tex) SDL_DestroyTexture(v.first.tex);
+        for (auto& [k, v] : texts_) destroy(v.first);
         texts_.clear();
         lru_.clear();
     }
 
     void dropTextures() {
         clearTextCache();
-        for (auto& [k, t] : images_)
-            if (t.tex) SDL_DestroyTexture(t.tex);
+        for (auto& [k, t] : images_) destroy(t);
         images_.clear();
+        variants_.clear();
+    }
+
+    void noteRenderer() {
+        SDL_RendererInfo info{};
+        software_ = r_ && SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                    (info.flags & SDL_RENDERER_TARGETTEXTURE);
     }
 
     static SDL_Color color(const Color& c, float alpha) {
@@ -376,37 +423,104 @@ private:
         return SDL_Color{ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
     }
 
-    void quad(SDL_Texture* tex, const Affine& m, float l, float t, float r, float b, SDL_Color c) {
+    // Copies `tex` unscaled or stretched to `dst` with the colour, opacity and blending given.
+    void copy(SDL_Texture* tex, const SDL_Rect* dstInt, const SDL_FRect* dst, SDL_Color c, SDL_BlendMode mode) {
+        SDL_SetTextureBlendMode(tex, mode);
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        if (dstInt) SDL_RenderCopy(r_, tex, nullptr, dstInt);
+        else
+            SDL_RenderCopyF(r_, tex, nullptr, dst);
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        ++drawCalls_;
+    }
+
+    // The picture `t` over the local rectangle l, top, r, b under `m`.
+    void quad(const Tex& t, Blend blend, const Affine& m, float l, float top, float r, float b, SDL_Color c) {
+        const SDL_BlendMode mode = blend == Blend::Additive ? SDL_BLENDMODE_ADD
+                                   : t.opaque && c.a == 255 ? SDL_BLENDMODE_NONE
+                                                            : SDL_BLENDMODE_BLEND;
+        const bool copies = software_ && t.still;
         // Unturned, unmirrored pictures take the renderer's plain copy, much cheaper than
         // triangles in the software renderer.
         if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
-            SDL_FRect dst{m.a * l + m.tx, m.d * t + m.ty, m.a * (r - l), m.d * (b - t)};
-            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(tex, c.a);
-            SDL_RenderCopyF(r_, tex, nullptr, &dst);
-            SDL_SetTextureColorMod(tex, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tex, 255);
-            ++drawCalls_;
+            SDL_FRect dst{m.a * l + m.tx, m.d * top + m.ty, m.a * (r - l), m.d * (b - top)};
+            // The software renderer places a copy at the whole pixels these casts give.
+            const SDL_Rect whole{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+            // A stretch the clip cuts is sampled from a part of the picture: only a whole one is
+            // copied (one past the output's edge SDL stretches whole too).
+            if (copies && (whole.w != t.pw || whole.h != t.ph) && (clipIsWhole_ || inside(whole)))
+                if (SDL_Texture* stretched = variants_.scaled(t.tex, whole.w, whole.h)) {
+                    copy(stretched, &whole, nullptr, c, mode);
+                    return;
+                }
+            copy(t.tex, nullptr, &dst, c, mode);
             return;
         }
         SDL_Vertex v[4];
-        float xs[4] = {l, r, r, l}, ys[4] = {t, t, b, b};
+        float xs[4] = {l, r, r, l}, ys[4] = {top, top, b, b};
         float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
         for (int i = 0; i < 4; ++i) {
             m.apply(xs[i], ys[i], v[i].position.x, v[i].position.y);
             v[i].color = c;
             v[i].tex_coord = {us[i], vs[i]};
         }
+        // Triangles cut by the edge of the clip are filled from shifted texels: only a turned
+        // picture wholly inside is copied.
+        const SDL_Rect bounds = boundsOf(v);
+        if (copies && inside(bounds)) {
+            const SDL_FPoint corners[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+            SDL_Rect box;
+            if (SDL_Texture* turned = variants_.turned(t.tex, corners, box)) {
+                // The turned copy has transparent corners: it is always blended.
+                copy(turned, &box, nullptr, c, blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+                return;
+            }
+        }
+        SDL_SetTextureBlendMode(t.tex, mode);
         static const int idx[6] = {0, 1, 2, 0, 2, 3};
-        SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
+        SDL_RenderGeometry(r_, t.tex, v, 4, idx, 6);
         ++drawCalls_;
     }
 
-    void setBlend(SDL_Texture* tex, Blend b) {
-        SDL_BlendMode m = b == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-        if (tex) SDL_SetTextureBlendMode(tex, m);
-        else
-            SDL_SetRenderDrawBlendMode(r_, m);
+    bool inside(const SDL_Rect& r) const {
+        return r.x >= clip_.x && r.y >= clip_.y && r.x + r.w <= clip_.x + clip_.w && r.y + r.h <= clip_.y + clip_.h;
+    }
+    static SDL_Rect boundsOf(const SDL_Vertex (&v)[4]) {
+        float l = v[0].position.x, t = v[0].position.y, r = l, b = t;
+        for (const SDL_Vertex& p : v) {
+            l = std::min(l, p.position.x), r = std::max(r, p.position.x);
+            t = std::min(t, p.position.y), b = std::max(b, p.position.y);
+        }
+        if (!(r - l < 1e6f && b - t < 1e6f)) return SDL_Rect{INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX};
+        const int x0 = int(std::floor(l)), y0 = int(std::floor(t));
+        return SDL_Rect{x0, y0, int(std::ceil(r)) - x0 + 1, int(std::ceil(b)) - y0 + 1};
+    }
+
+    static SDL_BlendMode blendMode(Blend b) { return b == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+
+    // An unturned rectangle with square corners as one fill, which the software renderer does in a
+    // fraction of the time of two triangles over the same pixels; false for any other.
+    bool plainRect(const Affine& m, float w, float h, float ax, float ay, float radius, SDL_Color c, Blend blend) {
+        if (radius > 0 || m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0) return false;
+        const float x0 = m.a * (-ax * w) + m.tx, y0 = m.d * (-ay * h) + m.ty;
+        const float x1 = x0 + m.a * w, y1 = y0 + m.d * h;
+        // The pixels whose centres lie inside, as the triangles would cover them.
+        const long l = std::lround(x0), t = std::lround(y0), r = std::lround(x1), b = std::lround(y1);
+        if (r > l && b > t) {
+            const SDL_Rect px{int(l), int(t), int(r - l), int(b - t)};
+            ++drawCalls_;
+            if (surface_ && blend == Blend::Normal) {
+                SDL_RenderFlush(r_);  // what is queued lies beneath
+                SDL_Rect clip;
+                SDL_RenderGetClipRect(r_, &clip);
+                if (blendFill(surface_, px, SDL_RenderIsClipEnabled(r_) ? &clip : nullptr, c)) return true;
+            }
+            SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRect(r_, &px);
+        }
+        return true;
     }
 
     // A rounded rectangle as a fan of triangles (a ring of them for the stroke).
@@ -469,7 +583,7 @@ private:
         void sprites(const std::string& image, Blend blend, std::span<const Sprite> run) override {
             const Tex* t = r_.image(image, ImageSource::Resources);
             if (!t) return;
-            r_.setBlend(t->tex, blend);
+            SDL_SetTextureBlendMode(t->tex, blendMode(blend));
             verts_.clear();
             idx_.clear();
             for (const Sprite& s : run) {
@@ -514,10 +628,9 @@ private:
                 auto& img = static_cast<Image&>(o);
                 const Tex* t = image(img.path(), img.source());
                 if (!t || a <= 0) break;
-                setBlend(t->tex, o.blend);
                 float l, tp, r, b;
                 o.localBounds(l, tp, r, b);
-                quad(t->tex, m, l, tp, r, b, SDL_Color{255, 255, 255, Uint8(std::lround(a * 255))});
+                quad(*t, o.blend, m, l, tp, r, b, SDL_Color{255, 255, 255, Uint8(std::lround(a * 255))});
                 break;
             }
             case Kind::Text: {
@@ -528,23 +641,22 @@ private:
                 if (tx.outlineWidth > 0) {
                     int opx = std::max(1, int(std::lround(tx.outlineWidth * density_)));
                     if (const Tex* rim = textTexture(tx.font(), tx.size(), tx.text(), opx)) {
-                        setBlend(rim->tex, o.blend);
                         float l, tp, r, b, grow = opx / density_;
                         o.localBounds(l, tp, r, b);
-                        quad(rim->tex, m, l - grow, tp - grow, r + grow, b + grow, color(tx.outline, a));
+                        quad(*rim, o.blend, m, l - grow, tp - grow, r + grow, b + grow, color(tx.outline, a));
                     }
                 }
-                setBlend(t->tex, o.blend);
                 // Glyphs are white: the vertex colour gives the text its colour and opacity.
                 float l, tp, r, b;
                 o.localBounds(l, tp, r, b);
-                quad(t->tex, m, l, tp, r, b, color(tx.color, a));
+                quad(*t, o.blend, m, l, tp, r, b, color(tx.color, a));
                 break;
             }
             case Kind::Rect: {
                 auto& rc = static_cast<Rect&>(o);
-                setBlend(nullptr, o.blend);
-                if (rc.fill.a > 0)
+                SDL_SetRenderDrawBlendMode(r_, blendMode(o.blend));
+                if (rc.fill.a > 0 && !plainRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius,
+                                                color(rc.fill, a), o.blend))
                     roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.fill, a),
                               false, 0);
                 if (rc.strokeWidth > 0 && rc.stroke.a > 0)
@@ -570,6 +682,10 @@ private:
     float density_ = 1;
     const ContentArea* area_ = nullptr;
     int drawCalls_ = 0;
+    bool software_ = false;  // the software renderer: stretched and turned copies pay
+    SDL_Rect clip_{};        // this frame's clip: the content area
+    bool clipIsWhole_ = true;
+    TextureVariants variants_;
     std::unordered_map<std::string, Tex> images_;
     std::unordered_map<std::string, TTF_Font*> fonts_;
     std::list<std::string> lru_;

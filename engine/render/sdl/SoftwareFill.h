@@ -1,0 +1,13 @@
+// A blended fill written straight into an ARGB8888 surface. SDL's own blended fill works one pixel
+// at a time through its generic path; over a whole screen (the game-over sheet) that was most of a
+// frame of the software renderer. Main thread, with the renderer's queue flushed first.
+#pragma once
+#include <SDL.h>
+
+namespace eng {
+
+// Blends `colour` (its alpha as the opacity) over `rect` of `surface`, clipped to `clip` and the
+// surface, with the arithmetic of SDL_BLENDMODE_BLEND. False (nothing drawn) for any other format.
+bool blendFill(SDL_Surface* surface, SDL_Rect rect, const SDL_Rect* clip, SDL_Color colour);
+
+}  // namespace eng

@@ -1,6 +1,8 @@
 // Frame cost of the challenge, headless, the real screen in-process: during the fuse and during
 // the explosion over the game-over panel. Update (engine frame: timers, tweens, particles) and
 // software render at 640 x 1024 are timed apart. Prints per-frame figures in microseconds.
+// `--shots DIR` writes the first game's frames at 12 s and 27 s there (fuse.png, explosion.png),
+// for comparing two builds with bench_shot_diff.
 #include <SDL.h>
 
 #include <algorithm>
@@ -80,6 +82,7 @@ public:
         while (clock_.nowMs() + kFrameMs <= t + 1e-6) frame(&s);
     }
     eng::Engine& engine() { return *engine_; }
+    bool shot(const std::string& file) { return renderer_->screenshot(engine_->stage().root(), engine_->area(), file); }
     double now() const { return clock_.nowMs(); }
 
 private:
@@ -108,7 +111,8 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string shots = argc == 3 && std::string(argv[1]) == "--shots" ? argv[2] : "";
     SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS);
@@ -134,9 +138,13 @@ int main() {
             run.engine().safePoint();
             const double shown = run.now() + 100;
             run.to(shown + 10000);
-            run.timed(shown + 14000, fuse);  // the fuse burning, a question on screen
+            run.timed(shown + 12000, fuse);  // the fuse burning, a question on screen
+            if (round == 0 && !shots.empty()) run.shot(shots + "/fuse.png");
+            run.timed(shown + 14000, fuse);
             run.to(shown + 25000 - kFrameMs);
-            run.timed(shown + 29500, explosion);  // the bang, the flames and the smoke over the panel
+            run.timed(shown + 27000, explosion);  // the bang, the flames and the smoke over the panel
+            if (round == 0 && !shots.empty()) run.shot(shots + "/explosion.png");
+            run.timed(shown + 29500, explosion);
             d.gotoScene("scr_main", eng::Effect::SlideLeft, 100);
             d.removeScene("scr_quindle_challenge");
             run.engine().safePoint();

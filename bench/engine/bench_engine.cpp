@@ -1,6 +1,7 @@
 // Frame cost of a busy screen, headless: 500 pictures, 200 texts and 2,000 additive particles,
 // updated and drawn by the software renderer at 640 x 1024. Prints the median and the 95th
-// percentile of update + render per frame.
+// percentile of update + render per frame. `--shot FILE.png` writes the last frame, for comparing
+// two builds with bench_shot_diff.
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 #include "particles/Particles.h"
 #include "render/Renderer.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string shot = argc == 3 && std::string(argv[1]) == "--shot" ? argv[2] : "";
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_Init(SDL_INIT_TIMER);
     const std::string assets = QUINDLE_ASSETS;
@@ -79,6 +81,7 @@ int main() {
         auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
+    if (!shot.empty() && !renderer->screenshot(engine.stage().root(), engine.area(), shot)) return 1;
     std::sort(ms.begin(), ms.end());
     std::sort(updateMs.begin(), updateMs.end());
     std::printf("busy screen (500 pictures, 200 texts, %zu additive particles), software renderer 640x1024, %s build\n",

@@ -1,5 +1,6 @@
-// Update speed of the particle system on the challenge's effects: 100,000 smoke puffs, and an
-// explosion of flames, sparks and smoke born over its first 200 ms. Prints particles per ms.
+// Update speed of the particle system on the challenge's effects: smoke puffs that outlive the
+// run (10,000, in cache, and 100,000), the screen's own smoke, and an explosion of flames, sparks
+// and smoke born over its first 200 ms. Prints particles per ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -129,6 +130,23 @@ int main() {
                 QUINDLE_BUILD_TYPE, sanitized, asserts, kRounds);
 
     constexpr int kFrames = 30;
+    for (double count : {10000.0, 100000.0}) {
+        const Figures f = measure(
+            [count](ParticleSystem& ps) {
+                ParticleType t = smoke();
+                t.lifeTime = 1e9f;  // none dies while timed: the step alone
+                t.killOutsideScreen = false;
+                ps.createType("Smoke", t);
+                ps.createEmitter("SmokeEmitter", kW / 2, kH / 2, 0, false);
+                ps.attach("SmokeEmitter", "Smoke", float(count), 1000, 0);
+                ps.start("SmokeEmitter");
+                ps.update(1000);  // all born at once
+                ps.stop("SmokeEmitter");
+            },
+            kFrames);
+        print(count < 50000 ? "Smoke, long life, 10,000" : "Smoke, long life, 100,000", f);
+    }
+
     const Figures smokeOnly = measure(
         [](ParticleSystem& ps) {
             ps.createType("Smoke", smoke());

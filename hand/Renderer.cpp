@@ -1,0 +1,604 @@
+// One frame: the cached mesh of the still hand is moved (the movement, the mirror, the viewer's
+// turn) and rasterised in horizontal bands, one task per band: the z-buffer, then shading from
+// the interpolated normal, then the contour lines (where the interpolated normal turns away from
+// the viewer) with a depth test, then the band is averaged down to the picture's pixels. After
+// the bands, a distance transform of the hand's coverage gives the silhouette's outline and the
+// sticker halo, and the movement's arrow goes on top.
+#include "hand/Renderer.h"
+
+#include <cstring>
+#include <string>
+
+#include "hand/Mesh.h"
+#include "hand/Motion.h"
+#include "hand/ThreadPool.h"
+
+namespace hand {
+namespace {
+
+const Vec3 kSkin = {0.98f, 0.80f, 0.64f};
+const Vec3 kSkinShadow = {0.86f, 0.55f, 0.45f};
+const Vec3 kNail = {1.0f, 0.88f, 0.84f};
+const Vec3 kOutline = {0.29f, 0.18f, 0.11f};
+const Vec3 kArrow = {0.18f, 0.50f, 0.86f};
+const Vec3 kWhite = {1, 1, 1};
+const Vec3 kLight = normalize({-0.45f, 0.65f, 0.75f});
+const Vec3 kHalfway = normalize(kLight + Vec3{0, 0, 1});
+
+constexpr float kSpan = 250;           // millimetres across every picture
+constexpr float kContourDepth = 2.5f;  // how far behind the nearest surface a contour may lie and show
+constexpr int kBandOutputRows = 8;     // picture rows per band
+constexpr float kEmpty = -1e30f;
+
+struct ScreenVertex {
+    float x, y, z;
+    Vec3 n;  // normal in view space
+};
+
+struct ScreenTriangle {
+    uint32_t v[3];
+    float area;  // twice the signed area on screen: the edge functions' sum
+};
+
+struct Segment {
+    float x0, y0, z0, x1, y1, z1;
+    float fade;
+};
+
+struct MeshEntry {
+    std::string sign;
+    JointAngles angles;
+    Hold hold;
+    float cell;
+    std::shared_ptr<HandMesh> mesh;
+};
+
+bool sameHold(const Hold& a, const Hold& b) {
+    return std::memcmp(&a.forearm, &b.forearm, sizeof(Mat3)) == 0 && a.wristFlex == b.wristFlex &&
+           a.wristDev == b.wristDev;
+}
+
+// One-dimensional squared distance transform (Felzenszwalb and Huttenlocher) of f over n samples
+// spaced `stride` apart, also giving each sample's nearest site.
+void distance1d(float* f, int* site, int n, int stride, std::vector<float>& d, std::vector<int>& arg,
+                std::vector<int>& v, std::vector<float>& z) {
+    d.resize(size_t(n));
+    arg.resize(size_t(n));
+    v.resize(size_t(n));
+    z.resize(size_t(n) + 1);
+    int k = -1;
+    const float inf = 1e20f;
+    for (int q = 0; q < n; ++q) {
+        float fq = f[size_t(q) * stride];
+        if (fq >= inf) continue;
+        float s = -inf;
+        while (k >= 0) {
+            int p = v[size_t(k)];
+            s = ((fq + float(q) * q) - (f[size_t(p) * stride] + float(p) * p)) / (2.0f * (q - p));
+            if (s > z[size_t(k)]) break;
+            --k;
+        }
+        ++k;
+        v[size_t(k)] = q;
+        z[size_t(k)] = k == 0 ? -inf : s;
+        z[size_t(k) + 1] = inf;
+    }
+    if (k < 0) {
+        for (int q = 0; q < n; ++q) d[size_t(q)] = inf, arg[size_t(q)] = -1;
+    } else {
+        int j = 0;
+        for (int q = 0; q < n; ++q) {
+            while (z[size_t(j) + 1] < float(q)) ++j;
+            int p = v[size_t(j)];
+            d[size_t(q)] = float(q - p) * (q - p) + f[size_t(p) * stride];
+            arg[size_t(q)] = site ? site[size_t(p) * stride] : p;
+        }
+    }
+    for (int q = 0; q < n; ++q) {
+        f[size_t(q) * stride] = d[size_t(q)];
+        if (site) site[size_t(q) * stride] = arg[size_t(q)];
+    }
+}
+
+// Signed distance from p to the triangle a b c (negative inside).
+float triangleDistance(float px, float py, const float* a, const float* b, const float* c) {
+    auto edge = [&](const float* u, const float* w) {
+        float ex = w[0] - u[0], ey = w[1] - u[1];
+        float t = clamp01(((px - u[0]) * ex + (py - u[1]) * ey) / std::max(1e-9f, ex * ex + ey * ey));
+        float dx = px - u[0] - ex * t, dy = py - u[1] - ey * t;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    float d = std::min(edge(a, b), std::min(edge(b, c), edge(c, a)));
+    auto side = [&](const float* u, const float* w) {
+        return (w[0] - u[0]) * (py - u[1]) - (w[1] - u[1]) * (px - u[0]);
+    };
+    float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+    bool inside = (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+    return inside ? -d : d;
+}
+
+float segmentDistance(float px, float py, float ax, float ay, float bx, float by, float* t = nullptr) {
+    float ex = bx - ax, ey = by - ay;
+    float u = clamp01(((px - ax) * ex + (py - ay) * ey) / std::max(1e-9f, ex * ex + ey * ey));
+    if (t) *t = u;
+    float dx = px - ax - ex * u, dy = py - ay - ey * u;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+Framing framingFor(const Pose& pose) {
+    Skeleton s = skeleton(pose);
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    auto grow = [&](Vec3 p, float r) {
+        lo = {std::min(lo.x, p.x - r), std::min(lo.y, p.y - r), std::min(lo.z, p.z - r)};
+        hi = {std::max(hi.x, p.x + r), std::max(hi.y, p.y + r), std::max(hi.z, p.z + r)};
+    };
+    const int steps = pose.motion == Motion::None ? 1 : 9;
+    for (int i = 0; i < steps; ++i) {
+        Rigid m = motionAt(pose, steps == 1 ? 0 : float(i) / float(steps - 1));
+        for (const auto& chain : s.bones)
+            for (const Capsule& c : chain) {
+                grow(m * c.a, c.ra);
+                grow(m * c.b, c.rb);
+            }
+        for (const Capsule& c : s.palm) {
+            grow(m * c.a, c.ra);
+            grow(m * c.b, c.rb);
+        }
+    }
+    for (Vec3 p : motionTrail(pose).points) grow(p, 8);
+    Framing f;
+    f.centre = (lo + hi) * 0.5f;
+    f.span = kSpan;
+    return f;
+}
+
+struct HandRenderer::Impl {
+    explicit Impl(int threads) : pool(std::max(1, threads)) {}
+
+    ThreadPool pool;
+    std::vector<MeshEntry> meshes;  // most recently used first
+
+    // Per frame, kept between frames so they are not allocated again.
+    int n = 0, ss = 2, size = 0;
+    std::vector<ScreenVertex> sv;
+    std::vector<ScreenTriangle> tris;
+    std::vector<Segment> segs;
+    std::vector<std::vector<uint32_t>> bandTris, bandSegs;
+    std::vector<float> zbuf, ink;
+    std::vector<int32_t> triAt;
+    std::vector<Vec3> colour;
+    std::vector<float> alpha;
+    // At the picture's size: premultiplied colour, alpha, coverage (ignoring the forearm's fade),
+    // the fade, and the squared distance to the hand with its nearest pixel.
+    std::vector<Vec3> outColour;
+    std::vector<float> outAlpha, outCover, outFade, dist;
+    std::vector<int> nearest;
+
+    const HandMesh& meshFor(const Pose& pose, float cell);
+    void bandWork(int band, const HandMesh& mesh, float mmPerSample, float lineHalf);
+    void rasterise(const ScreenTriangle& t, int y0, int y1);
+    void outlineAndHalo(float outW, float haloW);
+    void drawTrail(const std::vector<Vec3>& screen, bool bothWays, float mmPerPixel, float outW, float haloW);
+    void toPicture(Picture& out);
+};
+
+HandRenderer::HandRenderer(int threads) : impl_(std::make_unique<Impl>(threads)) {}
+HandRenderer::~HandRenderer() = default;
+int HandRenderer::threads() const { return impl_->pool.threads(); }
+
+const HandMesh& HandRenderer::Impl::meshFor(const Pose& pose, float cell) {
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        MeshEntry& e = meshes[i];
+        if (e.sign == pose.sign && e.cell == cell && e.angles == pose.angles && sameHold(e.hold, pose.hold)) {
+            if (i > 0) std::rotate(meshes.begin(), meshes.begin() + long(i), meshes.begin() + long(i) + 1);
+            return *meshes.front().mesh;
+        }
+    }
+    auto mesh = std::make_shared<HandMesh>(buildMesh(skeleton(pose), cell, &pool));
+    meshes.insert(meshes.begin(), {pose.sign, pose.angles, pose.hold, cell, mesh});
+    // A card steps through a set and back: keep a set's worth.
+    if (meshes.size() > 12) meshes.pop_back();
+    return *mesh;
+}
+
+void HandRenderer::Impl::rasterise(const ScreenTriangle& t, int y0, int y1) {
+    const ScreenVertex& a = sv[t.v[0]];
+    const ScreenVertex& b = sv[t.v[1]];
+    const ScreenVertex& c = sv[t.v[2]];
+    float minx = std::min(a.x, std::min(b.x, c.x)), maxx = std::max(a.x, std::max(b.x, c.x));
+    float miny = std::min(a.y, std::min(b.y, c.y)), maxy = std::max(a.y, std::max(b.y, c.y));
+    int ix0 = std::max(0, int(std::ceil(minx - 0.5f))), ix1 = std::min(n - 1, int(std::floor(maxx - 0.5f)));
+    int iy0 = std::max(y0, int(std::ceil(miny - 0.5f))), iy1 = std::min(y1 - 1, int(std::floor(maxy - 0.5f)));
+    if (ix0 > ix1 || iy0 > iy1) return;
+    const float inv = 1.0f / t.area;
+    for (int y = iy0; y <= iy1; ++y) {
+        float py = float(y) + 0.5f;
+        for (int x = ix0; x <= ix1; ++x) {
+            float px = float(x) + 0.5f;
+            // Barycentric weights from the edge functions: all positive inside, either winding.
+            float w0 = ((c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x)) * inv;
+            float w1 = ((a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x)) * inv;
+            float w2 = 1 - w0 - w1;
+            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+            float z = w0 * a.z + w1 * b.z + w2 * c.z;
+            size_t i = size_t(y) * n + x;
+            if (z > zbuf[i]) {
+                zbuf[i] = z;
+                triAt[i] = int32_t(&t - tris.data());
+            }
+        }
+    }
+}
+
+void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSample, float lineHalf) {
+    const int y0 = band * kBandOutputRows * ss, y1 = std::min(n, y0 + kBandOutputRows * ss);
+    for (int y = y0; y < y1; ++y) {
+        std::fill(zbuf.begin() + long(y) * n, zbuf.begin() + long(y + 1) * n, kEmpty);
+        std::fill(triAt.begin() + long(y) * n, triAt.begin() + long(y + 1) * n, -1);
+        std::fill(ink.begin() + long(y) * n, ink.begin() + long(y + 1) * n, 0.0f);
+    }
+    for (uint32_t t : bandTris[size_t(band)]) rasterise(tris[t], y0, y1);
+
+    // Shading: soft two-tone light, the folds darkened, a little shine, a warm rim.
+    const float seamWidth = 2 * lineHalf * mmPerSample;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < n; ++x) {
+            size_t i = size_t(y) * n + x;
+            int32_t ti = triAt[i];
+            if (ti < 0) {
+                alpha[i] = 0;
+                continue;
+            }
+            const ScreenTriangle& t = tris[size_t(ti)];
+            const ScreenVertex &a = sv[t.v[0]], &b = sv[t.v[1]], &c = sv[t.v[2]];
+            float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float inv = 1.0f / t.area;
+            float w0 = ((c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x)) * inv;
+            float w1 = ((a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x)) * inv;
+            float w2 = 1 - w0 - w1;
+            const MeshVertex &ma = mesh.vertices[t.v[0]], &mb = mesh.vertices[t.v[1]], &mc = mesh.vertices[t.v[2]];
+            Vec3 nv = normalize(a.n * w0 + b.n * w1 + c.n * w2);
+            float ao = ma.ao * w0 + mb.ao * w1 + mc.ao * w2;
+            float fade = ma.fade * w0 + mb.fade * w1 + mc.fade * w2;
+
+            Vec3 base = kSkin;
+            float shine = 0.12f, inkHere = 0;
+            // Nails, on the end bone's back, where all three corners lie on one finger.
+            if (ma.part == mb.part && mb.part == mc.part && ma.part <= kPartPinky) {
+                float along = ma.nailAlong * w0 + mb.nailAlong * w1 + mc.nailAlong * w2;
+                float across = ma.nailAcross * w0 + mb.nailAcross * w1 + mc.nailAcross * w2;
+                float facing = ma.nailFacing * w0 + mb.nailFacing * w1 + mc.nailFacing * w2;
+                bool thumb = ma.part == kPartThumb;
+                float halfLength = thumb ? 7.5f : 6.2f, centre = thumb ? -4.0f : -3.2f;
+                float halfWidth = thumb ? 5.6f : 4.6f - 0.2f * float(ma.part - kPartIndex);
+                float u = (along - centre) / halfLength, v = across / halfWidth;
+                float e = (std::sqrt(u * u + v * v) - 1) * halfWidth;  // millimetres outside the nail's edge
+                float facingMask = smoothstep(0.05f, 0.3f, facing);
+                float inside = (1 - smoothstep(-mmPerSample, 0.0f, e)) * facingMask;
+                base = lerp(kSkin, kNail, inside);
+                shine = 0.12f + 0.3f * inside;
+                float edge = 1 - smoothstep(seamWidth * 0.3f, seamWidth * 0.3f + mmPerSample, std::fabs(e));
+                inkHere = std::max(inkHere, 0.55f * edge * facingMask);
+            }
+            // Where two chains meet face to face: a line along the seam.
+            {
+                float d[5];
+                for (int k = 0; k < 5; ++k)
+                    d[k] = ma.chain[size_t(k)] * w0 + mb.chain[size_t(k)] * w1 + mc.chain[size_t(k)] * w2;
+                float d1 = 1e9f, d2 = 1e9f;
+                for (float v : d) {
+                    if (v < d1) {
+                        d2 = d1;
+                        d1 = v;
+                    } else if (v < d2) {
+                        d2 = v;
+                    }
+                }
+                float seam = (1 - smoothstep(seamWidth * 0.5f, seamWidth * 0.5f + mmPerSample, d2 - d1)) *
+                             (1 - smoothstep(1.0f, 2.2f, d2));
+                inkHere = std::max(inkHere, seam);
+            }
+            float lambert = dot(nv, kLight) * 0.5f + 0.5f;
+            float tone = smoothstep(0.28f, 0.72f, lambert);
+            Vec3 col = lerp(kSkinShadow, base, tone) * (0.55f + 0.45f * ao);
+            float spec = std::pow(std::max(0.0f, dot(nv, kHalfway)), 40.0f);
+            col += kWhite * (spec * shine);
+            float rim = std::pow(1 - std::max(0.0f, nv.z), 3.0f);
+            col += Vec3{0.18f, 0.10f, 0.07f} * (rim * 0.35f);
+            colour[i] = col;
+            alpha[i] = fade;
+            ink[i] = inkHere * fade;
+        }
+
+    // Contours: drawn where they are not behind a nearer surface.
+    for (uint32_t si : bandSegs[size_t(band)]) {
+        const Segment& s = segs[si];
+        float reach = lineHalf + 1;
+        int ix0 = std::max(0, int(std::floor(std::min(s.x0, s.x1) - reach)));
+        int ix1 = std::min(n - 1, int(std::ceil(std::max(s.x0, s.x1) + reach)));
+        int iy0 = std::max(y0, int(std::floor(std::min(s.y0, s.y1) - reach)));
+        int iy1 = std::min(y1 - 1, int(std::ceil(std::max(s.y0, s.y1) + reach)));
+        for (int y = iy0; y <= iy1; ++y)
+            for (int x = ix0; x <= ix1; ++x) {
+                float t;
+                float d = segmentDistance(float(x) + 0.5f, float(y) + 0.5f, s.x0, s.y0, s.x1, s.y1, &t);
+                float cover = clamp01(lineHalf + 0.5f - d);
+                if (cover <= 0) continue;
+                size_t i = size_t(y) * n + x;
+                float z = s.z0 + (s.z1 - s.z0) * t;
+                if (zbuf[i] > kEmpty && z < zbuf[i] - kContourDepth) continue;
+                // Outside the hand too: the silhouette's line lies half over the background.
+                ink[i] = std::max(ink[i], cover * s.fade);
+            }
+    }
+
+    // Down to the picture's pixels.
+    const int oy0 = y0 / ss, oy1 = (y1 + ss - 1) / ss;
+    const float norm = 1.0f / float(ss * ss);
+    for (int oy = oy0; oy < oy1 && oy < size; ++oy)
+        for (int ox = 0; ox < size; ++ox) {
+            Vec3 c{};
+            float a = 0, cover = 0, fade = 0;
+            for (int sy = 0; sy < ss; ++sy)
+                for (int sx = 0; sx < ss; ++sx) {
+                    size_t i = size_t(oy * ss + sy) * n + (ox * ss + sx);
+                    float k = ink[i];
+                    if (triAt[i] >= 0) {
+                        Vec3 col = lerp(colour[i], kOutline, k);
+                        float al = std::max(alpha[i], k);
+                        c += col * al;
+                        a += al;
+                        cover += 1;
+                        fade += alpha[i];
+                    } else if (k > 0) {
+                        c += kOutline * k;
+                        a += k;
+                        cover += k;
+                        fade += k;
+                    }
+                }
+            size_t o = size_t(oy) * size + ox;
+            outColour[o] = c * norm;
+            outAlpha[o] = a * norm;
+            outCover[o] = cover * norm;
+            outFade[o] = cover > 0 ? fade / cover : 0;
+        }
+}
+
+void HandRenderer::Impl::outlineAndHalo(float outW, float haloW) {
+    // Squared distance to the nearest pixel the hand covers at least half, and that pixel.
+    const size_t count = size_t(size) * size;
+    dist.resize(count);
+    nearest.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        bool in = outCover[i] >= 0.5f;
+        dist[i] = in ? 0 : 1e20f;
+        nearest[i] = in ? int(i) : -1;
+    }
+    struct Scratch {
+        std::vector<float> d, z;
+        std::vector<int> arg, v;
+    };
+    std::vector<Scratch> scratch(static_cast<size_t>(size));
+    pool.forEach(size, [&](int x) {
+        Scratch& s = scratch[size_t(x)];
+        distance1d(&dist[size_t(x)], &nearest[size_t(x)], size, size, s.d, s.arg, s.v, s.z);
+    });
+    pool.forEach(size, [&](int y) {
+        Scratch& s = scratch[size_t(y)];
+        distance1d(&dist[size_t(y) * size], &nearest[size_t(y) * size], size, 1, s.d, s.arg, s.v, s.z);
+    });
+    pool.forEach(size, [&](int y) {
+        for (int x = 0; x < size; ++x) {
+            size_t i = size_t(y) * size + x;
+            float d = std::sqrt(dist[i]);
+            float fade = nearest[i] >= 0 ? outFade[size_t(nearest[i])] : 0;
+            float halo = (1 - smoothstep(outW + haloW - 1.2f, outW + haloW, d)) * fade;
+            float line = (1 - smoothstep(outW - 0.6f, outW + 0.6f, d)) * fade;
+            Vec3 under = kOutline * line + kWhite * ((1 - line) * halo);
+            float underA = line + (1 - line) * halo;
+            float a = outAlpha[i];
+            outColour[i] = outColour[i] + under * (1 - a);
+            outAlpha[i] = a + underA * (1 - a);
+        }
+    });
+}
+
+void HandRenderer::Impl::drawTrail(const std::vector<Vec3>& pts, bool bothWays, float mmPerPixel, float outW,
+                                   float haloW) {
+    if (pts.size() < 2) return;
+    const float half = 3.2f / mmPerPixel, headLength = 15.0f / mmPerPixel, headHalf = 10.0f / mmPerPixel;
+    const float dot = 4.4f / mmPerPixel;
+    // An arrowhead pointing along the path's last stretch, measured over the head's own length so
+    // its direction is steady however finely the path is sampled.
+    struct Head {
+        float tip[2], left[2], right[2];
+        float base[2];
+    };
+    auto headAt = [&](bool atEnd) {
+        int last = atEnd ? int(pts.size()) - 1 : 0, step = atEnd ? -1 : 1;
+        Vec3 tip = pts[size_t(last)];
+        int k = last;
+        while (k + step >= 0 && k + step < int(pts.size()) &&
+               std::hypot(pts[size_t(k)].x - tip.x, pts[size_t(k)].y - tip.y) < headLength)
+            k += step;
+        float dx = tip.x - pts[size_t(k)].x, dy = tip.y - pts[size_t(k)].y, l = std::max(1e-6f, std::hypot(dx, dy));
+        dx /= l;
+        dy /= l;
+        Head h;
+        h.tip[0] = tip.x + dx * headLength * 0.25f;
+        h.tip[1] = tip.y + dy * headLength * 0.25f;
+        h.base[0] = h.tip[0] - dx * headLength;
+        h.base[1] = h.tip[1] - dy * headLength;
+        h.left[0] = h.base[0] - dy * headHalf;
+        h.left[1] = h.base[1] + dx * headHalf;
+        h.right[0] = h.base[0] + dy * headHalf;
+        h.right[1] = h.base[1] - dx * headHalf;
+        return h;
+    };
+    std::vector<Head> heads = {headAt(true)};
+    if (bothWays) heads.push_back(headAt(false));
+
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const Vec3& p : pts) {
+        lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
+    }
+    const float reach = headLength + outW + haloW + 2;
+    int x0 = std::max(0, int(lo[0] - reach)), x1 = std::min(size - 1, int(hi[0] + reach));
+    int y0 = std::max(0, int(lo[1] - reach)), y1 = std::min(size - 1, int(hi[1] + reach));
+    pool.forEach(y1 - y0 + 1, [&](int row) {
+        int y = y0 + row;
+        float py = float(y) + 0.5f;
+        for (int x = x0; x <= x1; ++x) {
+            float px = float(x) + 0.5f;
+            float d = 1e9f;
+            for (size_t k = 0; k + 1 < pts.size(); ++k) {
+                float ax = pts[k].x, ay = pts[k].y, bx = pts[k + 1].x, by = pts[k + 1].y;
+                d = std::min(d, segmentDistance(px, py, ax, ay, bx, by) - half);
+            }
+            for (const Head& h : heads) d = std::min(d, triangleDistance(px, py, h.tip, h.left, h.right));
+            if (!bothWays) d = std::min(d, std::hypot(px - pts[0].x, py - pts[0].y) - dot);
+            size_t i = size_t(y) * size + x;
+            float fill = 1 - smoothstep(-0.6f, 0.6f, d);
+            float line = 1 - smoothstep(outW * 0.9f - 0.6f, outW * 0.9f + 0.6f, d);
+            float halo = 1 - smoothstep(outW * 0.9f + haloW * 0.6f - 1.2f, outW * 0.9f + haloW * 0.6f, d);
+            // Fill over outline over halo, then all of it over the hand.
+            Vec3 c = kArrow * fill + kOutline * ((1 - fill) * line) + kWhite * ((1 - fill) * (1 - line) * halo);
+            float a = fill + (1 - fill) * (line + (1 - line) * halo);
+            outColour[i] = c + outColour[i] * (1 - a);
+            outAlpha[i] = a + outAlpha[i] * (1 - a);
+        }
+    });
+}
+
+void HandRenderer::Impl::toPicture(Picture& out) {
+    out.width = out.height = size;
+    out.rgba.resize(size_t(size) * size * 4);
+    pool.forEach(size, [&](int y) {
+        for (int x = 0; x < size; ++x) {
+            size_t i = size_t(y) * size + x;
+            float a = clamp01(outAlpha[i]);
+            Vec3 c = a > 0 ? outColour[i] * (1.0f / a) : Vec3{};
+            uint8_t* p = &out.rgba[i * 4];
+            p[0] = uint8_t(std::lround(clamp01(c.x) * 255));
+            p[1] = uint8_t(std::lround(clamp01(c.y) * 255));
+            p[2] = uint8_t(std::lround(clamp01(c.z) * 255));
+            p[3] = uint8_t(std::lround(a * 255));
+        }
+    });
+}
+
+void HandRenderer::draw(const Pose& pose, const View& view, const Framing& framing, int size, Picture& out,
+                        const DrawOptions& options) {
+    Impl& m = *impl_;
+    const HandMesh& mesh = m.meshFor(pose, options.meshCell);
+    m.size = size;
+    m.ss = std::max(1, options.supersample);
+    m.n = size * m.ss;
+    const int n = m.n;
+    const size_t pixels = size_t(n) * n;
+    m.zbuf.resize(pixels);
+    m.triAt.resize(pixels);
+    m.ink.resize(pixels);
+    m.colour.resize(pixels);
+    m.alpha.resize(pixels);
+    const size_t outPixels = size_t(size) * size;
+    m.outColour.assign(outPixels, {});
+    m.outAlpha.assign(outPixels, 0);
+    m.outCover.assign(outPixels, 0);
+    m.outFade.assign(outPixels, 0);
+
+    // Model -> view: the movement, the mirror for a left hand, then the viewer's turn about the
+    // framing's centre.
+    Rigid motion = motionAt(pose, movementAt(pose.motion, options.seconds));
+    const float mirror = view.leftHanded ? -1.0f : 1.0f;
+    Mat3 turn = rotation({1, 0, 0}, radians(view.pitch)) * rotation({0, 1, 0}, radians(view.yaw));
+    Vec3 centre = {framing.centre.x * mirror, framing.centre.y, framing.centre.z};
+    const float scale = float(n) / framing.span;  // samples per millimetre
+    auto toView = [&](Vec3 w) {
+        w.x *= mirror;
+        return turn * (w - centre);
+    };
+    m.sv.resize(mesh.vertices.size());
+    const int chunks = std::max(1, int(mesh.vertices.size() / 4096));
+    m.pool.forEach(chunks, [&](int c) {
+        size_t a = mesh.vertices.size() * size_t(c) / size_t(chunks),
+               b = mesh.vertices.size() * size_t(c + 1) / size_t(chunks);
+        for (size_t i = a; i < b; ++i) {
+            const MeshVertex& v = mesh.vertices[i];
+            Vec3 q = toView(motion * v.p);
+            Vec3 nn = motion.r * v.n;
+            nn.x *= mirror;
+            m.sv[i] = {(q.x * scale) + n * 0.5f, n * 0.5f - q.y * scale, q.z, turn * nn};
+        }
+    });
+
+    // Front faces to rasterise, contour segments from every face; each filed under the bands it
+    // touches.
+    const int bands = (size + kBandOutputRows - 1) / kBandOutputRows;
+    const float bandHeight = float(kBandOutputRows * m.ss);
+    m.bandTris.assign(size_t(bands), {});
+    m.bandSegs.assign(size_t(bands), {});
+    m.tris.clear();
+    m.segs.clear();
+    const float lineHalf = float(size) / 420.0f * options.lineScale * float(m.ss);
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+        uint32_t i0 = mesh.triangles[t], i1 = mesh.triangles[t + 1], i2 = mesh.triangles[t + 2];
+        const ScreenVertex &a = m.sv[i0], &b = m.sv[i1], &c = m.sv[i2];
+        // Screen y points down, so a face toward the viewer turns clockwise; the mirror turns it back.
+        float signedArea = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (-signedArea * mirror > 0) {
+            float miny = std::min(a.y, std::min(b.y, c.y)), maxy = std::max(a.y, std::max(b.y, c.y));
+            int b0 = std::max(0, int(miny / bandHeight)), b1 = std::min(bands - 1, int(maxy / bandHeight));
+            uint32_t index = uint32_t(m.tris.size());
+            m.tris.push_back({{i0, i1, i2}, signedArea});
+            for (int k = b0; k <= b1; ++k) m.bandTris[size_t(k)].push_back(index);
+        }
+        float g[3] = {a.n.z, b.n.z, c.n.z};
+        int neg = (g[0] < 0) + (g[1] < 0) + (g[2] < 0);
+        if (neg == 0 || neg == 3) continue;
+        const ScreenVertex* v[3] = {&a, &b, &c};
+        const MeshVertex* mv[3] = {&mesh.vertices[i0], &mesh.vertices[i1], &mesh.vertices[i2]};
+        float pts[2][4];
+        int found = 0;
+        for (int e = 0; e < 3 && found < 2; ++e) {
+            int p = e, q = (e + 1) % 3;
+            if ((g[p] < 0) == (g[q] < 0)) continue;
+            float s = g[p] / (g[p] - g[q]);
+            pts[found][0] = v[p]->x + (v[q]->x - v[p]->x) * s;
+            pts[found][1] = v[p]->y + (v[q]->y - v[p]->y) * s;
+            pts[found][2] = v[p]->z + (v[q]->z - v[p]->z) * s;
+            pts[found][3] = mv[p]->fade + (mv[q]->fade - mv[p]->fade) * s;
+            ++found;
+        }
+        if (found < 2) continue;
+        Segment s{pts[0][0], pts[0][1], pts[0][2], pts[1][0], pts[1][1], pts[1][2], (pts[0][3] + pts[1][3]) * 0.5f};
+        float miny = std::min(s.y0, s.y1) - lineHalf - 1, maxy = std::max(s.y0, s.y1) + lineHalf + 1;
+        int b0 = std::max(0, int(miny / bandHeight)), b1 = std::min(bands - 1, int(maxy / bandHeight));
+        uint32_t index = uint32_t(m.segs.size());
+        m.segs.push_back(s);
+        for (int k = b0; k <= b1; ++k) m.bandSegs[size_t(k)].push_back(index);
+    }
+
+    const float mmPerSample = framing.span / float(n);
+    m.pool.forEach(bands, [&](int band) { m.bandWork(band, mesh, mmPerSample, lineHalf); });
+
+    const float outW = float(size) / 190.0f * options.lineScale, haloW = float(size) / 75.0f * options.lineScale;
+    m.outlineAndHalo(outW, haloW);
+    if (options.trail) {
+        MotionTrail trail = motionTrail(pose);
+        std::vector<Vec3> screen;
+        const float px = float(size) / framing.span;
+        for (const Vec3& p : trail.points) {
+            Vec3 q = toView(p);
+            screen.push_back({q.x * px + size * 0.5f, size * 0.5f - q.y * px, q.z});
+        }
+        m.drawTrail(screen, trail.bothWays, framing.span / float(size), outW, haloW);
+    }
+    m.toPicture(out);
+}
+
+}  // namespace hand

@@ -1,0 +1,63 @@
+// Draws a pose into RGBA pixels in the app's one style: soft shading in one skin tone, dark
+// outlines (the silhouette, where one part passes in front of another, and where fingers meet),
+// nails, a white sticker halo, and the movement's path as an arrow. Our own z-buffered software
+// rasteriser over the hand's mesh, spread over a few threads; no GPU, no other library.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hand/Pose.h"
+
+namespace hand {
+
+struct HandMesh;
+class ThreadPool;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // straight (not premultiplied) alpha, rows from the top
+};
+
+// The viewer's turn around the hand, in degrees, and which hand signs.
+struct View {
+    float yaw = 0;            // about the vertical; positive turns the side facing the viewer toward the right
+    float pitch = 0;          // about the horizontal; positive turns it downward (the top comes forward)
+    bool leftHanded = false;  // the mirror image, movement and path included
+};
+
+// The square of the signer's space a picture shows: `span` millimetres across, around `centre`
+// (the view turns about it). Every sign uses the one span, so every hand is drawn at one scale.
+struct Framing {
+    Vec3 centre;
+    float span = 250;
+};
+// Centred on the pose's hand over its whole movement, at the common span.
+Framing framingFor(const Pose& pose);
+
+struct DrawOptions {
+    float seconds = 0;      // time into the movement's loop
+    bool trail = true;      // draw the movement's path
+    int supersample = 2;    // samples per pixel along each axis
+    float meshCell = 1.5f;  // millimetres; smaller for large prints
+    float lineScale = 1;    // outline widths relative to the picture's size
+};
+
+class HandRenderer {
+public:
+    explicit HandRenderer(int threads = 1);
+    ~HandRenderer();
+    HandRenderer(const HandRenderer&) = delete;
+    HandRenderer& operator=(const HandRenderer&) = delete;
+
+    // Draws into `out`, size x size pixels (transparent where there is no hand).
+    void draw(const Pose& pose, const View& view, const Framing& framing, int size, Picture& out,
+              const DrawOptions& options = {});
+    int threads() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hand

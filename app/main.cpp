@@ -27,6 +27,9 @@
 
 namespace {
 
+// The resource folder when --resources names none.
+std::string defaultResourceFolder() { return QUINDLE_DEFAULT_ASSETS; }
+
 std::string firstExisting(std::initializer_list<std::string> files) {
     for (const auto& f : files)
         if (std::filesystem::exists(f)) return f;
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
 
     eng::EventLog log;
     eng::setConsoleLog(&log);
-    eng::SystemInfo sys = eng::querySystem(opt.system, QUINDLE_DEFAULT_ASSETS);
+    eng::SystemInfo sys = eng::querySystem(opt.system, defaultResourceFolder());
     eng::ContentArea area = eng::chooseContentArea(sys.model, sys.screenW, sys.screenH);
 
     eng::VirtualClock vclock;

@@ -1,117 +1,185 @@
+// The command line as a table: one row per option, its value's name, its line of --help and the
+// small handler that checks and keeps the value. The usage text is made from the same rows.
 #include "app/options.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace quindle {
 
+namespace {
+
+using Handler = bool (*)(Options& o, std::string& value, std::string& error);
+
+struct OptionRow {
+    const char* name;
+    const char* alias;  // nullptr: none
+    const char* value;  // nullptr: a flag, which takes no value
+    const char* help;   // lines after the first start with '\n'
+    Handler apply;
+};
+
+bool driver(Options& o, std::string&, std::string&) { return o.driver = true; }
+bool help(Options& o, std::string&, std::string&) { return o.help = true; }
+bool version(Options& o, std::string&, std::string&) { return o.version = true; }
+bool simulator(Options& o, std::string&, std::string&) { return o.system.simulator = true; }
+
+bool documents(Options& o, std::string& v, std::string&) {
+    o.system.documentsDir = v;
+    return true;
+}
+
+bool resources(Options& o, std::string& v, std::string&) {
+    o.system.resourceDir = v;
+    return true;
+}
+
+bool platform(Options& o, std::string& v, std::string& error) {
+    if (v != "android" && v != "ios" && v != "desktop") {
+        error = "--platform must be android, ios or desktop.";
+        return false;
+    }
+    o.system.platform = v;
+    return true;
+}
+
+bool model(Options& o, std::string& v, std::string&) {
+    o.system.model = v;
+    return true;
+}
+
+bool screen(Options& o, std::string& v, std::string& error) {
+    int w = 0, h = 0;
+    char x = 0;
+    if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 ||
+        h > 16384) {
+        error = "--screen takes WxH in pixels, e.g. 640x1024.";
+        return false;
+    }
+    o.system.screenW = w;
+    o.system.screenH = h;
+    return true;
+}
+
+bool locale(Options& o, std::string& v, std::string&) {
+    o.system.locale = v;
+    return true;
+}
+
+bool language(Options& o, std::string& v, std::string&) {
+    o.system.language = v;
+    return true;
+}
+
+bool server(Options& o, std::string& v, std::string&) {
+    if (v.empty() || v.back() != '/') v += '/';
+    o.server = v;
+    return true;
+}
+
+bool camera(Options& o, std::string& v, std::string&) {
+    o.camera = v;
+    return true;
+}
+
+bool ads(Options& o, std::string& v, std::string& error) {
+    if (v != "none" && v != "fake") {
+        error = "--ads must be none or fake.";
+        return false;
+    }
+    o.fakeAds = v == "fake";
+    return true;
+}
+
+bool seed(Options& o, std::string& v, std::string& error) {
+    char* end = nullptr;
+    unsigned long n = std::strtoul(v.c_str(), &end, 10);
+    if (v.empty() || *end) {
+        error = "--seed takes a whole number.";
+        return false;
+    }
+    o.seed = uint32_t(n);
+    return true;
+}
+
+bool fps(Options& o, std::string& v, std::string& error) {
+    int n = std::atoi(v.c_str());
+    if (n < 1 || n > 480) {
+        error = "--fps takes a number from 1 to 480.";
+        return false;
+    }
+    o.fps = n;
+    return true;
+}
+
+const OptionRow kOptions[] = {
+    {"--driver", nullptr, nullptr, "run headless on a virtual clock, commands on standard input", driver},
+    {"--documents", nullptr, "DIR", "the documents folder (default: the per-user data folder)", documents},
+    {"--resources", nullptr, "DIR", "the resource folder (default: the built-in assets)", resources},
+    {"--platform", nullptr, "NAME", "android, ios or desktop (default desktop)", platform},
+    {"--model", nullptr, "NAME", "the device's model name", model},
+    {"--screen", nullptr, "WxH", "the screen (window) size in device pixels (default 640x1024)", screen},
+    {"--locale", nullptr, "ID", "the locale, e.g. zh_TW (default: the system's)", locale},
+    {"--language", nullptr, "CODE", "the interface language, e.g. zh-Hant-HK (default: from the locale)", language},
+    {"--simulator", nullptr, nullptr, "behave as the development simulator", simulator},
+    {"--server", nullptr, "URL", "the ranking server's base address, ending in /", server},
+    {"--camera", nullptr, "none|FILE",
+     "no camera; a camera whose every photo is the JPEG FILE; or a folder\nof frames or a video played as the live "
+     "camera",
+     camera},
+    {"--ads", nullptr, "none|fake", "no ad provider (default), or ads that always load", ads},
+    {"--seed", nullptr, "N", "seed the random generator with N", seed},
+    {"--fps", nullptr, "N", "frames per second (default 60)", fps},
+    {"--help", "-h", nullptr, "this list", help},
+    {"--version", nullptr, nullptr, "the app's name and version", version},
+};
+
+const OptionRow* findOption(const std::string& arg) {
+    for (const OptionRow& row : kOptions)
+        if (arg == row.name || (row.alias && arg == row.alias)) return &row;
+    return nullptr;
+}
+
+std::string makeUsage() {
+    constexpr size_t kHelpColumn = 25;
+    std::string out = "Usage: quindle [options]\n";
+    for (const OptionRow& row : kOptions) {
+        std::string head = std::string("  ") + row.name;
+        if (row.alias) head += std::string(", ") + row.alias;
+        if (row.value) head += std::string(" ") + row.value;
+        head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+        std::string text = row.help;
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            text.insert(at + 1, kHelpColumn, ' ');
+        out += head + text + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
 const char* usage() {
-    return "Usage: quindle [options]\n"
-           "  --driver               run headless on a virtual clock, commands on standard input\n"
-           "  --documents DIR        the documents folder (default: the per-user data folder)\n"
-           "  --resources DIR        the resource folder (default: the built-in assets)\n"
-           "  --platform NAME        android, ios or desktop (default desktop)\n"
-           "  --model NAME           the device's model name\n"
-           "  --screen WxH           the screen (window) size in device pixels (default 640x1024)\n"
-           "  --locale ID            the locale, e.g. zh_TW (default: the system's)\n"
-           "  --language CODE        the interface language, e.g. zh-Hant-HK (default: from the locale)\n"
-           "  --simulator            behave as the development simulator\n"
-           "  --server URL           the ranking server's base address, ending in /\n"
-           "  --camera none|FILE     no camera; a camera whose every photo is the JPEG FILE; or a folder\n"
-           "                         of frames or a video played as the live camera\n"
-           "  --ads none|fake        no ad provider (default), or ads that always load\n"
-           "  --seed N               seed the random generator with N\n"
-           "  --fps N                frames per second (default 60)\n"
-           "  --help, --version\n";
+    static const std::string text = makeUsage();
+    return text.c_str();
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value.";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--driver") o.driver = true;
-        else if (a == "--help" || a == "-h")
-            o.help = true;
-        else if (a == "--version")
-            o.version = true;
-        else if (a == "--simulator")
-            o.system.simulator = true;
-        else if (a == "--documents") {
-            if (!value(v)) return false;
-            o.system.documentsDir = v;
-        } else if (a == "--resources") {
-            if (!value(v)) return false;
-            o.system.resourceDir = v;
-        } else if (a == "--platform") {
-            if (!value(v)) return false;
-            if (v != "android" && v != "ios" && v != "desktop") {
-                error = "--platform must be android, ios or desktop.";
-                return false;
-            }
-            o.system.platform = v;
-        } else if (a == "--model") {
-            if (!value(v)) return false;
-            o.system.model = v;
-        } else if (a == "--locale") {
-            if (!value(v)) return false;
-            o.system.locale = v;
-        } else if (a == "--language") {
-            if (!value(v)) return false;
-            o.system.language = v;
-        } else if (a == "--screen") {
-            if (!value(v)) return false;
-            int w = 0, h = 0;
-            char x = 0;
-            if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 ||
-                w > 16384 || h > 16384) {
-                error = "--screen takes WxH in pixels, e.g. 640x1024.";
-                return false;
-            }
-            o.system.screenW = w;
-            o.system.screenH = h;
-        } else if (a == "--server") {
-            if (!value(v)) return false;
-            if (v.empty() || v.back() != '/') v += '/';
-            o.server = v;
-        } else if (a == "--camera") {
-            if (!value(v)) return false;
-            o.camera = v;
-        } else if (a == "--ads") {
-            if (!value(v)) return false;
-            if (v != "none" && v != "fake") {
-                error = "--ads must be none or fake.";
-                return false;
-            }
-            o.fakeAds = v == "fake";
-        } else if (a == "--seed") {
-            if (!value(v)) return false;
-            char* end = nullptr;
-            unsigned long n = std::strtoul(v.c_str(), &end, 10);
-            if (v.empty() || *end) {
-                error = "--seed takes a whole number.";
-                return false;
-            }
-            o.seed = uint32_t(n);
-        } else if (a == "--fps") {
-            if (!value(v)) return false;
-            int n = std::atoi(v.c_str());
-            if (n < 1 || n > 480) {
-                error = "--fps takes a number from 1 to 480.";
-                return false;
-            }
-            o.fps = n;
-        } else {
-            error = "Unknown option " + a + " (see --help).";
+        const std::string arg = argv[i];
+        const OptionRow* row = findOption(arg);
+        if (!row) {
+            error = "Unknown option " + arg + " (see --help).";
             return false;
         }
+        std::string value;
+        if (row->value) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value.";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!row->apply(o, value, error)) return false;
     }
     return true;
 }

@@ -195,108 +195,156 @@ bool Driver::select(const json& cmd, json& found, std::string& error) const {
     return false;
 }
 
+namespace {
+
+json fail(const std::string& error) { return {{"ok", false}, {"error", error}}; }
+
+double number(const json& cmd, const char* key, double fallback) {
+    return cmd.contains(key) && cmd[key].is_number() ? cmd[key].get<double>() : fallback;
+}
+
+// "a", "a or b", "a, b or c": the names a refusal lists.
+template <class Row, size_t N>
+std::string choices(const Row (&rows)[N]) {
+    std::string out;
+    for (size_t i = 0; i < N; ++i) out += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(rows[i].name);
+    return out;
+}
+
+struct PhaseRow {
+    const char* name;
+    TouchPhase phase;
+};
+const PhaseRow kPhases[] = {{"began", TouchPhase::Began}, {"moved", TouchPhase::Moved}, {"ended", TouchPhase::Ended}};
+
+// The keys of the `key` op: each goes to the text field being edited.
+struct KeyRow {
+    const char* name;
+    void (Gui::*press)();
+};
+const KeyRow kKeys[] = {{"backspace", &Gui::backspace}, {"enter", &Gui::enter}};
+
+}  // namespace
+
+// The engine's ops, one row and one handler each.
+const Driver::OpRow Driver::kOps[] = {
+    {"advance", &Driver::opAdvance}, {"settle", &Driver::opSettle}, {"touch", &Driver::opTouch},
+    {"tap", &Driver::opTap},         {"text", &Driver::opText},     {"key", &Driver::opKey},
+    {"scene", &Driver::opScene},     {"tree", &Driver::opTree},     {"find", &Driver::opFind},
+    {"state", &Driver::opState},     {"events", &Driver::opEvents}, {"screenshot", &Driver::opScreenshot},
+    {"quit", &Driver::opQuit},
+};
+
+void Driver::addOp(const std::string& name, Op op) { appOps_[name] = std::move(op); }
+
 json Driver::handle(const json& cmd) {
     const std::string op = cmd.value("op", "");
-    auto fail = [](const std::string& e) { return json{{"ok", false}, {"error", e}}; };
-    auto num = [&](const char* k, double dflt) {
-        return cmd.contains(k) && cmd[k].is_number() ? cmd[k].get<double>() : dflt;
-    };
-    if (op == "advance") {
-        if (!cmd.contains("ms") || !cmd["ms"].is_number()) return fail("advance needs ms, a number.");
-        return advance(cmd["ms"].get<double>());
-    }
-    if (op == "settle") {
-        size_t pending = engine_.http().waitArrived(int(num("timeout_ms", 1000)));
-        engine_.http().poll();
-        engine_.safePoint();
-        return {{"ok", true}, {"pending", pending}};
-    }
-    if (op == "touch") {
-        std::string phase = cmd.value("phase", "");
-        TouchPhase p;
-        if (phase == "began") p = TouchPhase::Began;
-        else if (phase == "moved")
-            p = TouchPhase::Moved;
-        else if (phase == "ended")
-            p = TouchPhase::Ended;
-        else
-            return fail("phase must be began, moved or ended.");
-        if (!cmd.contains("x") || !cmd.contains("y")) return fail("touch needs x and y.");
-        engine_.stage().touch(p, float(num("x", 0)), float(num("y", 0)));
-        return {{"ok", true}};
-    }
-    if (op == "tap") {
-        json at;
-        std::string error;
-        if (!select(cmd, at, error)) return fail(error);
-        float x = at["x"].get<float>(), y = at["y"].get<float>();
-        engine_.stage().touch(TouchPhase::Began, x, y);
-        engine_.stage().touch(TouchPhase::Ended, x, y);
-        return {{"ok", true}, {"x", x}, {"y", y}};
-    }
-    if (op == "text") {
-        if (!cmd.contains("text") || !cmd["text"].is_string()) return fail("text needs text, a string.");
-        if (!engine_.gui().editing()) return fail("No text field is being edited.");
-        engine_.gui().typeText(cmd["text"].get<std::string>());
-        engine_.safePoint();
-        return {{"ok", true}};
-    }
-    if (op == "key") {
-        std::string key = cmd.value("key", "");
-        int repeat = int(num("repeat", 1));
-        if (key != "backspace" && key != "enter") return fail("key must be backspace or enter.");
-        for (int i = 0; i < repeat; ++i) {
-            if (key == "backspace") engine_.gui().backspace();
-            else
-                engine_.gui().enter();
-        }
-        engine_.safePoint();
-        return {{"ok", true}};
-    }
-    if (op == "scene") return {{"ok", true}, {"scene", engine_.director().currentName()}};
-    if (op == "tree") return {{"ok", true}, {"objects", tree()}};
-    if (op == "find") {
-        json at;
-        std::string error;
-        if (!select(cmd, at, error)) return fail(error);
-        if (!at.contains("kind")) {
-            // A point: the topmost visible object whose box holds it.
-            json objects = tree();
-            float x = at["x"].get<float>(), y = at["y"].get<float>();
-            for (size_t i = objects.size(); i-- > 0;) {
-                const json& o = objects[i];
-                float ox = o["x"], oy = o["y"], w = o.value("w", 0.0f), h = o.value("h", 0.0f);
-                if (std::fabs(x - ox) <= w / 2 && std::fabs(y - oy) <= h / 2) return {{"ok", true}, {"object", o}};
-            }
-            return fail("No visible object lies at that point.");
-        }
-        return {{"ok", true}, {"object", at}};
-    }
-    if (op == "state") {
-        json s = appState_ ? appState_() : json::object();
-        json answer = {
-            {"ok", true}, {"globals", s.value("globals", json::object())}, {"myapp", s.value("myapp", json::object())}};
-        Scene* sc = engine_.director().current();
-        answer["scene_state"] = sc ? sc->state() : json::object();
-        return answer;
-    }
-    if (op == "events") {
-        json e = engine_.log().drain();
-        e["ok"] = true;
-        return e;
-    }
-    if (op == "screenshot") {
-        std::string path = cmd.value("path", "");
-        if (path.empty()) return fail("screenshot needs path.");
-        if (!renderer_.screenshot(engine_.stage().root(), engine_.area(), path))
-            return fail("The screenshot could not be written to " + path + ".");
-        return {{"ok", true}};
-    }
-    if (op == "quit") {
-        quit_ = true;
-        return {{"ok", true}};
-    }
+    for (const OpRow& row : kOps)
+        if (op == row.name) return (this->*row.handler)(cmd);
+    auto app = appOps_.find(op);
+    if (app != appOps_.end()) return app->second(cmd);
     return fail("Unknown op \"" + op + "\".");
+}
+
+json Driver::opAdvance(const json& cmd) {
+    if (!cmd.contains("ms") || !cmd["ms"].is_number()) return fail("advance needs ms, a number.");
+    return advance(cmd["ms"].get<double>());
+}
+
+json Driver::opSettle(const json& cmd) {
+    size_t pending = engine_.http().waitArrived(int(number(cmd, "timeout_ms", 1000)));
+    engine_.http().poll();
+    engine_.safePoint();
+    return {{"ok", true}, {"pending", pending}};
+}
+
+json Driver::opTouch(const json& cmd) {
+    const std::string phase = cmd.value("phase", "");
+    const PhaseRow* row = nullptr;
+    for (const PhaseRow& r : kPhases)
+        if (phase == r.name) row = &r;
+    if (!row) return fail("phase must be " + choices(kPhases) + ".");
+    if (!cmd.contains("x") || !cmd.contains("y")) return fail("touch needs x and y.");
+    engine_.stage().touch(row->phase, float(number(cmd, "x", 0)), float(number(cmd, "y", 0)));
+    return {{"ok", true}};
+}
+
+json Driver::opTap(const json& cmd) {
+    json at;
+    std::string error;
+    if (!select(cmd, at, error)) return fail(error);
+    float x = at["x"].get<float>(), y = at["y"].get<float>();
+    engine_.stage().touch(TouchPhase::Began, x, y);
+    engine_.stage().touch(TouchPhase::Ended, x, y);
+    return {{"ok", true}, {"x", x}, {"y", y}};
+}
+
+json Driver::opText(const json& cmd) {
+    if (!cmd.contains("text") || !cmd["text"].is_string()) return fail("text needs text, a string.");
+    if (!engine_.gui().editing()) return fail("No text field is being edited.");
+    engine_.gui().typeText(cmd["text"].get<std::string>());
+    engine_.safePoint();
+    return {{"ok", true}};
+}
+
+json Driver::opKey(const json& cmd) {
+    const std::string key = cmd.value("key", "");
+    const KeyRow* row = nullptr;
+    for (const KeyRow& r : kKeys)
+        if (key == r.name) row = &r;
+    if (!row) return fail("key must be " + choices(kKeys) + ".");
+    const int repeat = int(number(cmd, "repeat", 1));
+    for (int i = 0; i < repeat; ++i) (engine_.gui().*(row->press))();
+    engine_.safePoint();
+    return {{"ok", true}};
+}
+
+json Driver::opScene(const json&) { return {{"ok", true}, {"scene", engine_.director().currentName()}}; }
+
+json Driver::opTree(const json&) { return {{"ok", true}, {"objects", tree()}}; }
+
+json Driver::opFind(const json& cmd) {
+    json at;
+    std::string error;
+    if (!select(cmd, at, error)) return fail(error);
+    if (at.contains("kind")) return {{"ok", true}, {"object", at}};
+    // A point: the topmost visible object whose box holds it.
+    json objects = tree();
+    float x = at["x"].get<float>(), y = at["y"].get<float>();
+    for (size_t i = objects.size(); i-- > 0;) {
+        const json& o = objects[i];
+        float ox = o["x"], oy = o["y"], w = o.value("w", 0.0f), h = o.value("h", 0.0f);
+        if (std::fabs(x - ox) <= w / 2 && std::fabs(y - oy) <= h / 2) return {{"ok", true}, {"object", o}};
+    }
+    return fail("No visible object lies at that point.");
+}
+
+json Driver::opState(const json&) {
+    json s = appState_ ? appState_() : json::object();
+    json answer = {
+        {"ok", true}, {"globals", s.value("globals", json::object())}, {"myapp", s.value("myapp", json::object())}};
+    Scene* sc = engine_.director().current();
+    answer["scene_state"] = sc ? sc->state() : json::object();
+    return answer;
+}
+
+json Driver::opEvents(const json&) {
+    json e = engine_.log().drain();
+    e["ok"] = true;
+    return e;
+}
+
+json Driver::opScreenshot(const json& cmd) {
+    const std::string path = cmd.value("path", "");
+    if (path.empty()) return fail("screenshot needs path.");
+    if (!renderer_.screenshot(engine_.stage().root(), engine_.area(), path))
+        return fail("The screenshot could not be written to " + path + ".");
+    return {{"ok", true}};
+}
+
+json Driver::opQuit(const json&) {
+    quit_ = true;
+    return {{"ok", true}};
 }
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,10 +23,35 @@ public:
     nlohmann::json handle(const nlohmann::json& command);
     bool quitRequested() const { return quit_; }
 
+    // An op of the app's own, for what lives outside the engine: the handler gets the whole
+    // command and gives the whole answer ({"ok": true, ...} or {"ok": false, "error": ...}). The
+    // engine's ops (advance ... quit) come first: a name of theirs can't be taken.
+    using Op = std::function<nlohmann::json(const nlohmann::json& command)>;
+    void addOp(const std::string& name, Op op);
+
     // Every visible object in draw order, as the `tree` command lists them.
     nlohmann::json tree() const;
 
 private:
+    struct OpRow {
+        const char* name;
+        nlohmann::json (Driver::*handler)(const nlohmann::json& command);
+    };
+    static const OpRow kOps[];
+    nlohmann::json opAdvance(const nlohmann::json& cmd);
+    nlohmann::json opSettle(const nlohmann::json& cmd);
+    nlohmann::json opTouch(const nlohmann::json& cmd);
+    nlohmann::json opTap(const nlohmann::json& cmd);
+    nlohmann::json opText(const nlohmann::json& cmd);
+    nlohmann::json opKey(const nlohmann::json& cmd);
+    nlohmann::json opScene(const nlohmann::json& cmd);
+    nlohmann::json opTree(const nlohmann::json& cmd);
+    nlohmann::json opFind(const nlohmann::json& cmd);
+    nlohmann::json opState(const nlohmann::json& cmd);
+    nlohmann::json opEvents(const nlohmann::json& cmd);
+    nlohmann::json opScreenshot(const nlohmann::json& cmd);
+    nlohmann::json opQuit(const nlohmann::json& cmd);
+
     nlohmann::json advance(double ms);
     bool select(const nlohmann::json& cmd, nlohmann::json& found, std::string& error) const;
 
@@ -36,6 +62,7 @@ private:
     uint64_t nextFrame_ = 1;
     std::function<nlohmann::json()> appState_;
     bool quit_ = false;
+    std::map<std::string, Op> appOps_;
 };
 
 }  // namespace eng

@@ -61,10 +61,17 @@ bool bindAll(sqlite3_stmt* st, const std::vector<Database::Value>& params) {
 
 }  // namespace
 
+void Database::fail() {
+    const std::string line = "database: " + std::string(sqlite3_errmsg(db_));
+    if (sink_) sink_(line);
+    else
+        eng::consoleLine(line);
+}
+
 std::optional<std::vector<nlohmann::json>> Database::query(const std::string& sql, const std::vector<Value>& params) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK || !bindAll(st, params)) {
-        eng::consoleLine("database: " + std::string(sqlite3_errmsg(db_)));
+        fail();
         sqlite3_finalize(st);
         return std::nullopt;
     }
@@ -87,7 +94,7 @@ std::optional<std::vector<nlohmann::json>> Database::query(const std::string& sq
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        eng::consoleLine("database: " + std::string(sqlite3_errmsg(db_)));
+        fail();
         sqlite3_finalize(st);
         return std::nullopt;
     }
@@ -100,6 +107,46 @@ bool Database::exec(const std::string& sql, const std::vector<Value>& params) { 
 bool Database::hasTable(const std::string& name) {
     auto rows = query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", {name});
     return rows && !rows->empty();
+}
+
+long long Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+std::unique_ptr<Database::Statement> Database::prepare(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        fail();
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return std::unique_ptr<Statement>(new Statement(*this, st));
+}
+
+Database::Statement::~Statement() { sqlite3_finalize(st_); }
+
+bool Database::Statement::run(const std::vector<Value>& params) {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    bool ok = bindAll(st_, params);
+    if (ok) {
+        int rc;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {}
+        ok = rc == SQLITE_DONE;
+    }
+    if (!ok) db_.fail();
+    sqlite3_reset(st_);
+    return ok;
+}
+
+Transaction::Transaction(Database& db) : db_(db) { began_ = db_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+    if (began_ && !done_) db_.exec("ROLLBACK");
+}
+
+bool Transaction::commit() {
+    if (!began_ || done_) return false;
+    done_ = db_.exec("COMMIT");
+    return done_;
 }
 
 }  // namespace quindle

@@ -11,6 +11,7 @@
 #include "app/database.h"
 #include "app/myapp.h"
 #include "app/options.h"
+#include "app/player.h"
 #include "app/start.h"
 #include "camera/PlaybackCamera.h"
 #include "core/Console.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
         engine.setRenderer(renderer.get());
         if (opt.seed) engine.random().fix(*opt.seed);
         quindle::myapp().serverUrl = opt.server.empty() ? QUINDLE_SERVER_URL : opt.server;
+        if (opt.launchWallMs) quindle::myapp().launchWallMs = *opt.launchWallMs;
         quindle::start(engine);
         engine.safePoint();
         if (opt.driver) {
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
         } else {
             code = eng::runWindow(engine, *renderer, opt.fps);
         }
-        quindle::myapp().db.reset();
+        quindle::closePlayerDatabase();
     }
     eng::setConsoleLog(nullptr);
     renderer.reset();

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "app/database.h"
+#include "app/history.h"
 #include "ui/Gui.h"
 
 namespace quindle {
@@ -17,6 +18,11 @@ MyApp& myapp() {
 Globals& globals() {
     static Globals g;
     return g;
+}
+
+int64_t wallNowMs() {
+    const MyApp& m = myapp();
+    return m.launchWallMs + (m.engine ? int64_t(m.engine->now()) : 0);
 }
 
 void MyApp::ShowAlert(const std::string& message) {

@@ -17,6 +17,7 @@ class Engine;
 namespace quindle {
 
 class Database;  // the open player database (app/database.h)
+class History;   // its answer history (app/history.h)
 
 struct Globals {
     int width = 320, height = 512;  // the content area, content units
@@ -36,9 +37,13 @@ struct MyApp {
     std::string playerRankPosition;
     std::string fontBold;
     std::string appId, interstitialUnitId;
-    std::unique_ptr<Database> db;  // opened by the main menu each time it is built
-    std::optional<int> imageNo;    // the sign browser's card, from 1
-    std::string serverUrl;         // the ranking server's base address, ending in "/"
+    std::unique_ptr<Database> db;      // opened by the main menu each time it is built
+    std::unique_ptr<History> history;  // opened with db, on a connection of its own
+    // The wall time at launch, ms since 1970: what the answers' dates count from. Start-up takes
+    // the system's when nothing (the --date option) set it before.
+    int64_t launchWallMs = -1;
+    std::optional<int> imageNo;  // the sign browser's card, from 1
+    std::string serverUrl;       // the ranking server's base address, ending in "/"
     eng::Engine* engine = nullptr;
 
     // The modal message box: title "Quindle", the message, one "Okay" button. Returns at once.
@@ -52,6 +57,10 @@ struct MyApp {
 
 MyApp& myapp();
 Globals& globals();
+
+// The wall time now, ms since 1970: the launch's plus the app's own clock (virtual under the
+// driver, so a run with --date is the same run every time).
+int64_t wallNowMs();
 
 // What the driver's `state` reports of the app: {"globals": ..., "myapp": ...}.
 nlohmann::json appStateJson();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/calendar.h"
+
 namespace quindle {
 
 namespace {
@@ -112,6 +114,16 @@ bool fps(Options& o, std::string& v, std::string& error) {
     return true;
 }
 
+bool date(Options& o, std::string& v, std::string& error) {
+    const int64_t t = parseLocalTime(v);
+    if (t < 0) {
+        error = "--date takes YYYY-MM-DD or YYYY-MM-DDTHH:MM.";
+        return false;
+    }
+    o.launchWallMs = t;
+    return true;
+}
+
 const OptionRow kOptions[] = {
     {"--driver", nullptr, nullptr, "run headless on a virtual clock, commands on standard input", driver},
     {"--documents", nullptr, "DIR", "the documents folder (default: the per-user data folder)", documents},
@@ -130,6 +142,7 @@ const OptionRow kOptions[] = {
     {"--ads", nullptr, "none|fake", "no ad provider (default), or ads that always load", ads},
     {"--seed", nullptr, "N", "seed the random generator with N", seed},
     {"--fps", nullptr, "N", "frames per second (default 60)", fps},
+    {"--date", nullptr, "DAY", "the local date (YYYY-MM-DD) or time (YYYY-MM-DDTHH:MM) at launch", date},
     {"--help", "-h", nullptr, "this list", help},
     {"--version", nullptr, nullptr, "the app's name and version", version},
 };

@@ -14,6 +14,7 @@ struct Options {
     std::string camera;  // "none", a JPEG file, or empty: the platform's camera
     bool fakeAds = false;
     std::optional<uint32_t> seed;
+    std::optional<int64_t> launchWallMs;  // --date: the wall time at launch, ms since 1970
     int fps = 60;
 };
 

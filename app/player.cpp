@@ -1,6 +1,8 @@
 #include "app/player.h"
 
 #include "app/database.h"
+#include "app/history.h"
+#include "app/migrations.h"
 #include "app/myapp.h"
 #include "app/utility.h"
 #include "core/Console.h"
@@ -41,6 +43,8 @@ std::unique_ptr<Database> tryOpen(bool& broken) {
 
 void openPlayerDatabase() {
     MyApp& app = myapp();
+    // The old history writes out first, so the new one reads every answer given.
+    app.history.reset();
     app.db.reset();
     bool broken = false;
     auto db = tryOpen(broken);
@@ -52,6 +56,13 @@ void openPlayerDatabase() {
     }
     if (!db) eng::consoleLine("running without the player database: the player record comes from playerinfo.json");
     app.db = std::move(db);
+    if (app.db && migratePlayerDatabase(*app.db)) app.history = History::open(app.db->path(), kPlayerRow, wallNowMs);
+}
+
+void closePlayerDatabase() {
+    MyApp& app = myapp();
+    app.history.reset();
+    app.db.reset();
 }
 
 void readPlayerRow() {

@@ -7,10 +7,16 @@
 
 namespace quindle {
 
-// Opens "voc.sqlite" in the documents folder into myapp().db, closing any handle opened before.
+// Opens "voc.sqlite" in the documents folder into myapp().db, closing any handle opened before,
+// brings its schema up to date and opens its answer history (myapp().history) for the player.
 // A file that is no database or lacks `playerinfo` is kept aside as ".corrupt" and replaced
-// from its seed; when still unusable myapp().db stays empty, with a console line.
+// from its seed; when still unusable myapp().db stays empty, with a console line. A schema step
+// that fails leaves the player record working and the history closed.
 void openPlayerDatabase();
+// Writes what the history still holds and closes both handles (quitting).
+void closePlayerDatabase();
+// The playerinfo row the history belongs to: the app keeps one player, row 1.
+constexpr long long kPlayerRow = 1;
 
 // Replaces name, age, gender, connected and player_id of myapp().playerInfo from row 1 (a NULL
 // column removes the member). Without a database or row 1 the record stays as it is.

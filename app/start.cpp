@@ -2,6 +2,7 @@
 // is shown, the seeds are in place before the menu opens the database.
 #include "app/start.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "Engine.h"
@@ -82,6 +83,11 @@ void start(eng::Engine& engine) {
     // 1. The status bar: the desktop window has none to hide.
     // 2. myapp, utility, the ad service and SQLite.
     app.engine = &engine;
+    if (app.launchWallMs < 0)
+        app.launchWallMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count() -
+            int64_t(engine.now());
     setFolders(sys.resourceDir, sys.documentsDir);
     net::setClient(&engine.http());
     Database::initialize();

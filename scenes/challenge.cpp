@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "app/history.h"
 #include "app/myapp.h"
 #include "app/translations.h"
 #include "app/utility.h"
@@ -79,6 +80,7 @@ private:
     std::vector<std::string> letters_;
     std::vector<std::string> choices_;
     std::string answer_;
+    double shownAt_ = 0;  // when the question came up: its answers' time counts from here
     int questionNo_ = 0;
     int gameScore_ = 0;
     int startCount_ = kStartLights;
@@ -269,6 +271,7 @@ private:
     void display_quindle() {
         question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_, QuestionLayout{},
                                  [this](const std::string& letter) { check_answer(letter); });
+        shownAt_ = engine().now();
     }
 
     void next_question() {
@@ -291,6 +294,7 @@ private:
     void check_answer(const std::string& letter) {
         if (gameState_ != GameState::Playing || !question_.rightImage) return;
         const bool right = letter == answer_;
+        recordAnswer("challenge", answer_, letter, engine().now() - shownAt_);
         if (right) {
             gameScore_ += kPoints;
             count_up_score(gameScore_);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "app/history.h"
 #include "app/myapp.h"
 #include "app/utility.h"
 #include "scenes/letter_question.h"
@@ -28,6 +29,7 @@ class Practice final : public eng::Scene {
     std::string answer_;
     int questionNo_ = 0;
     int rightCount_ = 0, wrongCount_ = 0;
+    double shownAt_ = 0;  // when the question came up: its answers' time counts from here
 
     // The fade of the mark now shown. Every answer restarts it, so the quiz moves on once, when
     // the newest mark has faded, and no letter of the order is skipped.
@@ -99,11 +101,13 @@ class Practice final : public eng::Scene {
     void display_quindle() {
         question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_, QuestionLayout{200, 350},
                                  [this](const std::string& letter) { check_answer(letter); });
+        shownAt_ = engine().now();
     }
 
     void check_answer(const std::string& letter) {
         if (!active_) return;
         const bool right = letter == answer_;
+        recordAnswer("practice", answer_, letter, engine().now() - shownAt_);
         if (right) {
             myapp().play("good");
             rightLabel_->setText(std::to_string(++rightCount_));

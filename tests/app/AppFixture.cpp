@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "DriverProcess.h"
+#include "app/calendar.h"
 #include "app/database.h"
 #include "app/myapp.h"
+#include "app/player.h"
 #include "app/start.h"
 #include "app/utility.h"
 #include "core/Console.h"
@@ -49,13 +51,15 @@ App::App(AppOptions o) : opt(std::move(o)) {
     engine->setRenderer(renderer.get());
     engine->random().fix(7);
     quindle::myapp().serverUrl = opt.server;
+    if (!opt.date.empty()) quindle::myapp().launchWallMs = quindle::parseLocalTime(opt.date);
     quindle::start(*engine);
     if (!opt.holdFirstScene) engine->safePoint();
     driver = std::make_unique<eng::Driver>(*engine, clock, *renderer, 60, quindle::appStateJson);
 }
 
 App::~App() {
-    quindle::myapp().db.reset();
+    quindle::closePlayerDatabase();
+    quindle::myapp().launchWallMs = -1;
     // Scenes go with the engine; nothing of this run may reach the next one.
     driver.reset();
     engine.reset();

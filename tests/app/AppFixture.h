@@ -26,6 +26,7 @@ struct AppOptions {
     std::string server = "http://127.0.0.1:9/";  // the discard port: nothing answers
     std::string documents;                       // empty: a fresh folder
     bool holdFirstScene = false;                 // leave the menu requested but unbuilt until engine->safePoint()
+    std::string date;                            // the wall time at launch, as --date takes it; empty: now
 };
 
 class App {

@@ -1,0 +1,114 @@
+// The steps of the player database's schema, oldest first. To add a table: append a step with
+// the next version, its statements, and (when rows must be moved or computed) a function run
+// after them in the same transaction. Never change a step that has shipped: databases out there
+// already have it.
+#include "app/migrations.h"
+
+#include <string>
+#include <vector>
+
+#include "app/database.h"
+#include "core/Console.h"
+
+namespace quindle {
+
+namespace {
+
+struct Step {
+    int version;       // the version the database has after this step
+    const char* what;  // for the console
+    std::vector<const char*> statements;
+    bool (*run)(Database&) = nullptr;
+};
+
+const Step kSteps[] = {
+    {1,
+     "answer history",
+     {
+         // Every answer given, in the order given. `player` is the row of playerinfo it belongs
+         // to; `asked` and `answered` are sign ids ("a", "10"), `answered` "" when none was given;
+         // `answered_at` is ms since 1970 (UTC) and `day` the player's own date then.
+         "CREATE TABLE answer_history ("
+         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " player INTEGER NOT NULL,"
+         " mode TEXT NOT NULL,"
+         " asked TEXT NOT NULL,"
+         " answered TEXT NOT NULL,"
+         " correct INTEGER NOT NULL,"
+         " answer_ms INTEGER NOT NULL,"
+         " answered_at INTEGER NOT NULL,"
+         " day TEXT NOT NULL)",
+         "CREATE INDEX answer_history_player ON answer_history (player)",
+         // What the history adds up to, kept up to date with each answer, so no screen has to
+         // read the whole history: each sign's box (app/mastery.h), the confusions (which sign was
+         // answered for which, how often), the answers per day, and the last answer counted in.
+         "CREATE TABLE sign_memory ("
+         " player INTEGER NOT NULL,"
+         " sign TEXT NOT NULL,"
+         " box INTEGER NOT NULL,"
+         " due_at INTEGER NOT NULL,"
+         " last_at INTEGER NOT NULL,"
+         " right_count INTEGER NOT NULL,"
+         " wrong_count INTEGER NOT NULL,"
+         " streak INTEGER NOT NULL,"
+         " PRIMARY KEY (player, sign))",
+         "CREATE TABLE confusions ("
+         " player INTEGER NOT NULL,"
+         " asked TEXT NOT NULL,"
+         " answered TEXT NOT NULL,"
+         " times INTEGER NOT NULL,"
+         " last_at INTEGER NOT NULL,"
+         " PRIMARY KEY (player, asked, answered))",
+         "CREATE TABLE daily_answers ("
+         " player INTEGER NOT NULL,"
+         " day TEXT NOT NULL,"
+         " right_count INTEGER NOT NULL,"
+         " wrong_count INTEGER NOT NULL,"
+         " PRIMARY KEY (player, day))",
+         "CREATE TABLE history_counted ("
+         " player INTEGER PRIMARY KEY,"
+         " last_id INTEGER NOT NULL)",
+     }},
+};
+
+bool runStep(Database& db, const Step& step) {
+    Transaction t(db);
+    if (!t.began()) return false;
+    for (const char* sql : step.statements)
+        if (!db.exec(sql)) return false;
+    if (step.run && !step.run(db)) return false;
+    // user_version takes no bound parameter; the value is our own constant.
+    if (!db.exec("PRAGMA user_version = " + std::to_string(step.version))) return false;
+    return t.commit();
+}
+
+}  // namespace
+
+int latestSchemaVersion() { return std::end(kSteps)[-1].version; }
+
+int schemaVersion(Database& db) {
+    auto rows = db.query("PRAGMA user_version");
+    if (!rows || rows->empty()) return -1;
+    return (*rows)[0].value("user_version", -1);
+}
+
+bool migratePlayerDatabase(Database& db) {
+    const int have = schemaVersion(db);
+    if (have < 0) return false;
+    if (have > latestSchemaVersion()) {
+        eng::consoleLine("voc.sqlite: schema version " + std::to_string(have) + " is newer than this app's " +
+                         std::to_string(latestSchemaVersion()) + "; left as it is");
+        return true;
+    }
+    for (const Step& step : kSteps) {
+        if (step.version <= have) continue;
+        if (!runStep(db, step)) {
+            eng::consoleLine("voc.sqlite: the step to version " + std::to_string(step.version) + " (" + step.what +
+                             ") failed; the database stays at version " + std::to_string(schemaVersion(db)));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quindle

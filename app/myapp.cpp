@@ -47,8 +47,8 @@ void MyApp::play(const std::string& key) {
 nlohmann::json appStateJson() {
     const Globals& g = globals();
     const MyApp& m = myapp();
-    nlohmann::json my = {{"playerinfo", m.playerInfo},
-                         {"gamelevel", m.levels},
+    nlohmann::json my = {{"playerinfo", playerInfoJson(m.playerInfo)},
+                         {"gamelevel", levelsJson(m.levels)},
                          {"ranking_data", m.rankingData},
                          {"player_rank_position", m.playerRankPosition},
                          {"fontBold", m.fontBold},

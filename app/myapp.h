@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/level_record.h"
+#include "app/player_info.h"
 #include "audio/Audio.h"
 
 namespace eng {
@@ -31,8 +33,8 @@ struct Globals {
 struct MyApp {
     // "music", "drop1", "good", "bad" (and "tick", the clock's tick in the challenge).
     std::map<std::string, eng::SoundId> sounds;
-    nlohmann::json playerInfo = nlohmann::json::object();  // name, age, gender, connected, player_id
-    nlohmann::json levels = nlohmann::json::array();       // level records: highscore, complete, star, score_total
+    PlayerInfo playerInfo;
+    LevelList levels;
     nlohmann::json rankingData = nlohmann::json::array();
     std::string playerRankPosition;
     std::string fontBold;

@@ -13,13 +13,6 @@ namespace {
 
 const char* kFile = "voc.sqlite";
 
-std::string textOf(const nlohmann::json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<long long>());
-    if (v.is_null()) return "";
-    return v.dump();
-}
-
 std::unique_ptr<Database> tryOpen(bool& broken) {
     broken = false;
     if (!setup_FILE(kFile)) return nullptr;
@@ -71,26 +64,22 @@ void readPlayerRow() {
     auto rows = app.db->query("SELECT * FROM playerinfo WHERE id = ?", {1LL});
     if (!rows || rows->empty()) return;
     const nlohmann::json& row = rows->front();
-    if (!app.playerInfo.is_object()) app.playerInfo = nlohmann::json::object();
-    for (const char* col : {"name", "age", "gender", "connected", "player_id"}) {
-        if (!row.contains(col)) continue;
-        if (row[col].is_null()) app.playerInfo.erase(col);
-        else
-            app.playerInfo[col] = textOf(row[col]);
+    PlayerInfo& info = app.playerInfo;
+    for (size_t m = 0; m < std::size(kPlayerMembers); ++m) {
+        const PlayerMember& member = kPlayerMembers[m];
+        if (!row.contains(member.name)) continue;
+        const nlohmann::json& column = row[member.name];
+        info.*member.field = memberText(column);
+        info.held.set(m, !column.is_null());
+        info.others.erase(member.name);
     }
-}
-
-std::string playerText(const std::string& member) {
-    const nlohmann::json& p = myapp().playerInfo;
-    if (!p.is_object() || !p.contains(member)) return "";
-    return textOf(p[member]);
 }
 
 void storeRegistration(const std::string& playerId) {
     MyApp& app = myapp();
     if (!app.db) return;
     app.db->exec("UPDATE playerinfo SET connected = ?, name = ?, player_id = ? WHERE id = ?",
-                 {std::string("TRUE"), playerText("name"), playerId, 1LL});
+                 {std::string("TRUE"), app.playerInfo.name, playerId, 1LL});
 }
 
 }  // namespace quindle

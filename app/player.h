@@ -19,11 +19,9 @@ void closePlayerDatabase();
 constexpr long long kPlayerRow = 1;
 
 // Replaces name, age, gender, connected and player_id of myapp().playerInfo from row 1 (a NULL
-// column removes the member). Without a database or row 1 the record stays as it is.
+// column empties the member and takes it out of the record). Without a database or row 1 the
+// record stays as it is.
 void readPlayerRow();
-
-// A member of the record as text ("" when absent; numbers in decimal).
-std::string playerText(const std::string& member);
 
 // Row 1 after an accepted registration: connected "TRUE", the record's name, the new id.
 void storeRegistration(const std::string& playerId);

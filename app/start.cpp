@@ -109,8 +109,8 @@ void start(eng::Engine& engine) {
     app.sounds["bad"] = audio.load("music/lose.mp3");
     app.sounds["tick"] = audio.load("music/tick.mp3");
     // 8. Empty records until the menu loads them.
-    app.playerInfo = nlohmann::json::object();
-    app.levels = nlohmann::json::array();
+    app.playerInfo = PlayerInfo();
+    app.levels.clear();
     app.rankingData = nlohmann::json::array();
     app.playerRankPosition = "";
     // 9. Per-platform settings.

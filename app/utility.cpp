@@ -115,8 +115,7 @@ std::optional<std::string> jsonFile(const std::string& name, Folder folder) {
 void save_level_data(const std::string& name, Folder folder) {
     if (folder == Folder::Documents && !isFlatName(name)) return;
     std::string error;
-    const nlohmann::json& levels = myapp().levels;
-    std::string text = levels.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = levelsJson(myapp().levels).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (!writeReplacing(pathIn(folder, name), text, error)) eng::consoleLine("save_level_data: " + error);
 }
 

@@ -43,20 +43,6 @@ std::string sevenDigits(long long v) {
     return buf;
 }
 
-long long numberOr(const nlohmann::json& record, const char* key, long long fallback) {
-    if (!record.is_object()) return fallback;
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_number()) return fallback;
-    double v = it->get<double>();
-    return std::isfinite(v) ? (long long)std::llround(v) : fallback;
-}
-
-bool isComplete(const nlohmann::json& record) {
-    if (!record.is_object()) return false;
-    auto it = record.find("complete");
-    return it != record.end() && it->is_boolean() && it->get<bool>();
-}
-
 class Challenge final : public eng::Scene {
 public:
     ~Challenge() override = default;
@@ -369,9 +355,9 @@ private:
         record_level_result();
 
         long long high = 0;
-        const nlohmann::json& levels = myapp().levels;
-        if (levels.is_array() && currentLevel >= 1 && size_t(currentLevel) <= levels.size())
-            high = numberOr(levels[size_t(currentLevel - 1)], "highscore", 0);
+        const LevelList& levels = myapp().levels;
+        if (currentLevel >= 1 && size_t(currentLevel) <= levels.size())
+            high = levels[size_t(currentLevel - 1)].highscore;
         const std::string& lang = globals().lang;
         auto line = [&](const char* name, const std::string& text, float y) {
             auto* t = questionLayer_->add<eng::Text>(text, font(), 30, eng::Color::rgb(255, 0, 0));
@@ -385,45 +371,30 @@ private:
     }
 
     void record_level_result() {
-        nlohmann::json& levels = myapp().levels;
-        if (!levels.is_array() || levels.empty()) {
+        LevelList& levels = myapp().levels;
+        if (levels.empty()) {
             // The list is read from a file the user can reach; without a record there is nowhere
             // to keep the game, so one is made rather than losing the result.
             eng::consoleLine("levels: no level record to count the game in; starting a new list");
-            levels = nlohmann::json::array(
-                {nlohmann::json::object({{"highscore", 0}, {"complete", false}, {"star", 0}, {"score_total", 0}})});
+            levels.emplace_back();
         }
         if (currentLevel < 1 || size_t(currentLevel) > levels.size()) currentLevel = 1;
-        nlohmann::json& r = levels[size_t(currentLevel - 1)];
-        if (!r.is_object()) r = nlohmann::json::object();
-        const long long high = numberOr(r, "highscore", 0);
-        r["highscore"] = high < gameScore_ ? (long long)gameScore_ : high;
-        r["complete"] = true;
-        r["star"] = 0;
-        r["score_total"] = gameScore_;
+        levels[size_t(currentLevel - 1)].countGame(gameScore_);
         save_level_data("levels.json", Folder::Documents);
         upload_total_score();
     }
 
     long long compute_total_score() {
-        totalScore_ = 0;
-        int reached = 1;
-        const nlohmann::json& levels = myapp().levels;
-        for (size_t i = 0; levels.is_array() && i < levels.size(); ++i) {
-            if (!isComplete(levels[i])) continue;
-            totalScore_ += numberOr(levels[i], "highscore", 0);
-            reached = int(i + 1);
-        }
-        currentLevel = reached;
+        const LevelTotal t = totalOfLevels(myapp().levels);
+        totalScore_ = t.total;
+        currentLevel = t.reached;
         eng::consoleLine(" total score_total :" + std::to_string(totalScore_));
-        return reached;
+        return t.reached;
     }
 
     void upload_total_score() {
         const long long reached = compute_total_score();
-        const nlohmann::json& info = myapp().playerInfo;
-        std::string id;
-        if (info.is_object() && info.contains("player_id") && info["player_id"].is_string()) id = info["player_id"];
+        const std::string& id = myapp().playerInfo.playerId;
         // The answer may come after the screen was left; it only writes to the console.
         net::send(net::totalScoreUrl(myapp().serverUrl, totalScore_, reached, id),
                   [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "saved!" : "Network error!"); });

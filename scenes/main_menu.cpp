@@ -113,14 +113,14 @@ class MainMenu final : public eng::Scene {
 
     void loadState() {
         MyApp& app = myapp();
-        app.playerInfo = loadDataFile("playerinfo.json", Shape::Object);
-        app.levels = loadDataFile("levels.json", Shape::LevelList);
+        app.playerInfo = readPlayerInfo(loadDataFile("playerinfo.json", Shape::Object));
+        app.levels = readLevels(loadDataFile("levels.json", Shape::LevelList));
         app.rankingData = loadDataFile("ranking_data.json", Shape::RankingList);
         readPlayerRow();
     }
 
     void registerPlayer() {
-        const std::string url = net::registerUrl(myapp().serverUrl, playerText("name"), country_);
+        const std::string url = net::registerUrl(myapp().serverUrl, myapp().playerInfo.name, country_);
         // The answer is handled even after the menu has gone: it only touches the record and the
         // database as they are then.
         net::send(url, [](const eng::HttpResult& r) {
@@ -133,7 +133,7 @@ class MainMenu final : public eng::Scene {
                 eng::consoleLine("registration: the server's answer is no player id; not stored");
                 return;
             }
-            myapp().playerInfo["player_id"] = r.body;
+            myapp().playerInfo.playerId = r.body;
             storeRegistration(r.body);
         });
     }
@@ -146,8 +146,7 @@ class MainMenu final : public eng::Scene {
         auto it = myapp().sounds.find("music");
         if (it != myapp().sounds.end()) engine().audio().play(it->second, {eng::kMusicChannel, -1, 5000});
         loadState();
-        if (myapp().playerInfo.is_object() && myapp().playerInfo.value("connected", nlohmann::json()) == "FALSE")
-            registerPlayer();
+        if (myapp().playerInfo.connected == "FALSE") registerPlayer();
         if (myapp().db)
             myapp().db->exec(
                 "CREATE TABLE IF NOT EXISTS main.grade_table (playid INTEGER, grade_id INTEGER, grade_score INTEGER, "

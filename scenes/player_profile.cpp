@@ -40,7 +40,7 @@ class PlayerProfile final : public eng::Scene {
 
     // The photo's file name, only for an id the server gave: anything else never reaches a path.
     std::optional<std::string> photoFile() const {
-        std::string id = playerText("player_id");
+        const std::string& id = myapp().playerInfo.playerId;
         if (!net::isPlainToken(id)) return std::nullopt;
         return id + ".jpg";
     }
@@ -146,13 +146,13 @@ class PlayerProfile final : public eng::Scene {
     }
 
     void save() {
-        const std::string name = playerText("name"), gender = playerText("gender"), age = playerText("age");
+        const PlayerInfo& info = myapp().playerInfo;
         if (myapp().db)
             myapp().db->exec("UPDATE playerinfo SET name = ?, gender = ?, age = ? WHERE id = ?",
-                             {name, gender, age, 1LL});
+                             {info.name, info.gender, info.age, 1LL});
         else
             eng::consoleLine("Save: no player database; the profile is only sent");
-        net::send(net::profileUrl(myapp().serverUrl, name, country_, gender, playerText("player_id"), age),
+        net::send(net::profileUrl(myapp().serverUrl, info.name, country_, info.gender, info.playerId, info.age),
                   [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "update success!" : "Network error!"); });
         myapp().ShowAlert("Saved !");
     }
@@ -181,10 +181,10 @@ class PlayerProfile final : public eng::Scene {
         return t;
     }
 
-    void field(const char* member, float x, float y, bool digits) {
+    void field(const char* name, std::string PlayerInfo::*member, float x, float y, bool digits) {
         eng::TextFieldOptions o;
-        o.name = member;
-        o.text = playerText(member);
+        o.name = name;
+        o.text = myapp().playerInfo.*member;
         o.width = 150;
         o.font = myapp().fontBold;
         o.prompt = translations("Tap screen to finish text input.", globals().lang);
@@ -192,8 +192,7 @@ class PlayerProfile final : public eng::Scene {
             o.allowed = "1234567890";
             o.keyboard = eng::Keyboard::Number;
         }
-        std::string key = member;
-        o.onChange = [key](const std::string& t) { myapp().playerInfo[key] = t; };
+        o.onChange = [member](const std::string& t) { myapp().playerInfo.*member = t; };
         auto* f = view().add<eng::TextField>(engine().gui(), o);
         f->x = x;
         f->y = y;
@@ -203,7 +202,6 @@ class PlayerProfile final : public eng::Scene {
         const float w = float(globals().width), h = float(globals().height), cx = w / 2;
         const std::string& lang = globals().lang;
         country_ = engine().system().localeCountry;
-        if (!myapp().playerInfo.is_object()) myapp().playerInfo = nlohmann::json::object();
 
         auto* bg = view().add<eng::Image>("images/bg_3dwood.png", w, h);
         bg->x = cx;
@@ -230,17 +228,17 @@ class PlayerProfile final : public eng::Scene {
         const float spread = std::max(0.0f, h - 480) * 0.3f;
         const float fieldX = cx + 25, nameY = kFrameY + 112 + spread * 0.5f, ageY = nameY + 46 + spread * 0.25f,
                     genderY = ageY + 56 + spread * 0.25f;
-        field("name", fieldX, nameY, false);
+        field("name", &PlayerInfo::name, fieldX, nameY, false);
         label(translations("Age", lang), fieldX - 85, ageY)->name = "age_label";
-        field("age", fieldX, ageY, true);
+        field("age", &PlayerInfo::age, fieldX, ageY, true);
         label(translations("Gender", lang), fieldX - 85, genderY)->name = "gender_label";
 
         auto set = std::make_shared<eng::RadioSet>();
-        const bool male = playerText("gender") == "M";
+        const bool male = myapp().playerInfo.gender == "M";
         auto radio = [&](const char* value, bool on, float x) {
             std::string v = value;
-            auto* s = view().add<eng::RadioSwitch>(set, v, 22, on,
-                                                   [v](eng::RadioSwitch&) { myapp().playerInfo["gender"] = v; });
+            auto* s =
+                view().add<eng::RadioSwitch>(set, v, 22, on, [v](eng::RadioSwitch&) { myapp().playerInfo.gender = v; });
             s->x = x;
             s->y = genderY;
         };
@@ -269,7 +267,8 @@ class PlayerProfile final : public eng::Scene {
     }
 
     nlohmann::json state() const override {
-        return {{"name", playerText("name")}, {"age", playerText("age")}, {"gender", playerText("gender")}};
+        const PlayerInfo& info = myapp().playerInfo;
+        return {{"name", info.name}, {"age", info.age}, {"gender", info.gender}};
     }
 };
 

@@ -252,33 +252,11 @@ bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
 }
 
 void RankingBoard::uploadTotalScore() {
-    long long total = 0, level = 1, position = 0;
-    const nlohmann::json& levels = myapp().levels;
-    if (levels.is_array()) {
-        for (const nlohmann::json& record : levels) {
-            ++position;
-            if (!record.is_object()) continue;
-            auto complete = record.find("complete");
-            if (complete == record.end() || !complete->is_boolean() || !complete->get<bool>()) continue;
-            auto high = record.find("highscore");
-            if (high != record.end() && (high->is_number_integer() || high->is_number_unsigned())) {
-                const long long h = high->is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(
-                                                                     high->get<unsigned long long>(), 1ULL << 62))
-                                                               : high->get<long long>();
-                // A broken file can't wrap the sum around.
-                total = std::clamp(total + std::clamp(h, -(1LL << 60), 1LL << 60), -(1LL << 61), 1LL << 61);
-            }
-            level = position;
-        }
-    }
-    totalScore_ = total;
-    selectLevel_ = level;
-    eng::consoleLine(" total score : " + std::to_string(total));
-    std::string id;
-    const nlohmann::json& info = myapp().playerInfo;
-    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string())
-        id = info["player_id"].get<std::string>();
-    net::send(net::totalScoreUrl(myapp().serverUrl, total, level, id),
+    const LevelTotal t = totalOfLevels(myapp().levels);
+    totalScore_ = t.total;
+    selectLevel_ = t.reached;
+    eng::consoleLine(" total score : " + std::to_string(t.total));
+    net::send(net::totalScoreUrl(myapp().serverUrl, t.total, t.reached, myapp().playerInfo.playerId),
               [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "saved!" : "Network error!"); });
 }
 
@@ -311,11 +289,7 @@ void RankingBoard::requestRanking() {
 }
 
 void RankingBoard::requestRank() {
-    std::string id;
-    const nlohmann::json& info = myapp().playerInfo;
-    if (info.is_object() && info.contains("player_id") && info["player_id"].is_string())
-        id = info["player_id"].get<std::string>();
-    net::send(net::rankUrl(myapp().serverUrl, id), guarded([](const eng::HttpResult& r) {
+    net::send(net::rankUrl(myapp().serverUrl, myapp().playerInfo.playerId), guarded([](const eng::HttpResult& r) {
                   if (!r.ok) {
                       eng::consoleLine("Network error!");
                       return;

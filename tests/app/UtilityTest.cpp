@@ -67,19 +67,20 @@ TEST_F(Utility, JsonFileAndCheckFileExistLookOnlyWhereAsked) {
 }
 
 TEST_F(Utility, SaveLevelDataWritesTheWholeListOrLeavesTheOldFile) {
-    myapp().levels = json::parse(R"([{"highscore":300,"complete":true,"star":0,"score_total":300,"extra":"kept"},
+    const json stored = json::parse(R"([{"highscore":300,"complete":true,"star":0,"score_total":300,"extra":"kept"},
                                         {"highscore":0}])");
+    myapp().levels = readLevels(stored);
     save_level_data("levels.json", Folder::Documents);
-    EXPECT_EQ(json::parse(qtest::readFile(d("levels.json"))), myapp().levels);
+    EXPECT_EQ(json::parse(qtest::readFile(d("levels.json"))), stored);
     EXPECT_FALSE(fs::exists(d("levels.json.tmp")));
 
     // The temporary file can't be made: the earlier list stays whole.
     const std::string before = qtest::readFile(d("levels.json"));
     fs::create_directory(d("levels.json.tmp"));
-    myapp().levels = json::array({json{{"highscore", 1}}});
+    myapp().levels = readLevels(json::array({json{{"highscore", 1}}}));
     save_level_data("levels.json", Folder::Documents);
     EXPECT_EQ(qtest::readFile(d("levels.json")), before);
-    myapp().levels = json::array();
+    myapp().levels.clear();
 }
 
 TEST_F(Utility, CleanGroupEmptiesEverythingBelowAndKeepsTheGroup) {

@@ -325,5 +325,19 @@ TEST(BoardUpload, TotalOfCompletedLevelsFirst) {
     EXPECT_EQ(paths[3], "quindle/noofplayer.php");
 }
 
+// A best score stored as 300.0 is the number 300, for the board as for the challenge.
+TEST(BoardUpload, AScoreStoredAsAFloatCounts) {
+    Documents docs;
+    docs.write("levels.json", R"([{"highscore":300.0,"complete":true,"star":0,"score_total":300.0}])");
+    BoardApp app({}, docs.path());
+    app.driver().events();
+    app.openBoard();
+    EXPECT_EQ(app.boardState()["total_score"], 300);
+    const json requests = app.driver().events()["requests"];
+    ASSERT_FALSE(requests.empty());
+    const std::string first = requests[0].get<std::string>().substr(app.stub().base().size());
+    EXPECT_EQ(first.rfind("quindle/player_insert.php?flag=3&total_score=300&level_reached=1&id=", 0), 0u) << first;
+}
+
 }  // namespace
 }  // namespace boardtest

@@ -35,6 +35,8 @@ eng::ParticleType rings() {
     return t;
 }
 
+}  // namespace
+
 eng::ParticleType sparkles() {
     eng::ParticleType t = glowBase();
     // sparks1 twice: two chances in three.
@@ -52,8 +54,6 @@ eng::ParticleType sparkles() {
     t.rotationVariation = 360;
     return t;
 }
-
-}  // namespace
 
 void setUpEffect(eng::ParticleSystem& system, float cx, float cy) {
     system.createType("Rings", rings());

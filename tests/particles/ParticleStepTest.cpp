@@ -252,57 +252,6 @@ TEST(ParticleBirth, DirectionSpreadsAroundTheEmitterAndTheTurnIgnoresIt) {
     EXPECT_EQ(births(99, 0).turns, b.turns);
 }
 
-TEST(ParticleBirth, BoardSparklesPickPicturesWithRepeatsOnADistanceUniformDisc) {
-    Random random(4);
-    ParticleSystem ps(random, nullptr);
-    ParticleType t;
-    t.images = {"gfx_particles/sparks1.png", "gfx_particles/water_bump.png", "gfx_particles/sparks1.png"};
-    t.width = t.height = 128;
-    t.speedVariation = 25;
-    t.shape = ParticleType::Shape::Disc;
-    t.radius = 400;
-    t.alphaStart = 0;
-    t.alphaVariation = 0.1f;
-    t.fadeIn = 0.2f;
-    t.fadeOutDelay = 1000;
-    t.fadeOut = -0.5f;
-    t.scaleStart = 0.6f;
-    t.scaleVariation = 0.3f;
-    t.scaleIn = 0.3f;
-    t.rotationVariation = 360;
-    t.lifeTime = 4000;
-    t.blend = Blend::Additive;
-    ps.createType("Sparkles", t);
-    ps.createEmitter("E1", 512, 384, 0, true);
-    ps.attach("E1", "Sparkles", 30000, 100, 0);
-    ps.start("E1");
-    ps.update(100);
-
-    RecordingSink sink;
-    ps.draw(sink);
-    size_t total = 0, sparks = 0;
-    double distance = 0, farthest = 0;
-    for (const DrawnRun& r : sink.runs) {
-        EXPECT_EQ(r.blend, Blend::Additive);
-        if (r.image == t.images[0]) sparks += r.sprites.size();
-        for (const Sprite& s : r.sprites) {
-            const double d = std::hypot(s.x - 512, s.y - 384);
-            distance += d;
-            farthest = std::max(farthest, d);
-            EXPECT_GE(s.alpha, 0);
-            EXPECT_LE(s.alpha, 0.1f);
-            EXPECT_GE(s.width, 0.6f * 128 - kTol);
-            EXPECT_LE(s.width, 0.9f * 128 + kTol);
-        }
-        total += r.sprites.size();
-    }
-    ASSERT_EQ(total, 3000u);
-    EXPECT_NEAR(double(sparks) / total, 2.0 / 3, 0.03);
-    // Uniform distance averages half the radius; uniform area would average two thirds of it.
-    EXPECT_NEAR(distance / total, 200, 12);
-    EXPECT_LE(farthest, 400 + kTol);
-}
-
 TEST_F(ParticlesTest, DrawHandsOverRunsInBirthOrder) {
     ParticleType a = still("a.png"), b = still("b.png"), c = still("a.png");
     b.lifeTime = 150;

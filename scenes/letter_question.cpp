@@ -49,7 +49,10 @@ QuestionView drawQuestion(eng::Engine& engine, eng::Group& layer, const std::str
         o.defaultFile = "button/btn_ans_1.png";
         o.overFile = "button/btn_ans_ovr.png";
         o.width = o.height = 65;
-        o.label = std::string(1, char(std::toupper(letter[0]))) + " " + letter;
+        // A letter as "A a"; a number as itself.
+        o.label = std::isalpha(static_cast<unsigned char>(letter[0]))
+                      ? std::string(1, char(std::toupper(letter[0]))) + " " + letter
+                      : letter;
         o.font = font;
         o.fontSize = 30;
         o.labelColor = eng::Color{1, 1, 1, 1};

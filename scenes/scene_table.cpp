@@ -25,6 +25,8 @@ const SceneEntry kScenes[] = {
     {"scr_quindle_practice", newPractice},                                    // the untimed quiz
     {"scr_quindle_challenge", newChallenge},                                  // the timed game
     {"scr_voc_olympic", newRankingBoard},                                     // the global ranking
+    {"scr_progress", newProgress},                                            // what the history shows
+    {"scr_review", newReview},                                                // the round on due signs
 };
 
 }  // namespace

@@ -19,6 +19,8 @@ std::unique_ptr<eng::Scene> newSignCard(const SignSet& set);  // sign_card.cpp
 std::unique_ptr<eng::Scene> newPractice();                    // practice.cpp
 std::unique_ptr<eng::Scene> newChallenge();                   // challenge.cpp
 std::unique_ptr<eng::Scene> newRankingBoard();                // ranking_board.cpp
+std::unique_ptr<eng::Scene> newProgress();                    // progress.cpp
+std::unique_ptr<eng::Scene> newReview();                      // review.cpp
 
 // Defines every id of the table in the director.
 void registerScenes(eng::Director& director);

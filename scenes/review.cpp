@@ -1,0 +1,193 @@
+// Review: a round like practice on the signs the history says are due or weak, each with the
+// signs the learner takes it for as the wrong choices, until every one has been answered right.
+// A wrong answer shows the right hand beside the chosen one for a moment, each with what marks it
+// out, before the round goes on.
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "app/history.h"
+#include "app/myapp.h"
+#include "app/progress_texts.h"
+#include "app/review_round.h"
+#include "app/signs.h"
+#include "app/utility.h"
+#include "scenes/letter_question.h"
+#include "scenes/progress_look.h"
+#include "scenes/scene_table.h"
+#include "ui/Button.h"
+
+namespace quindle {
+namespace {
+
+constexpr double kCompareMs = 2200;  // how long the two hands stand side by side
+
+class Review final : public eng::Scene {
+    eng::Group* questionLayer_ = nullptr;
+    eng::Text* leftLabel_ = nullptr;
+    QuestionView question_;
+    ReviewRound round_{{}};
+    std::vector<std::string> asked_;  // the round's signs as it began
+    std::vector<std::string> choices_;
+    std::string answer_;
+    double shownAt_ = 0;
+    int rightCount_ = 0, wrongCount_ = 0;
+    eng::TaskId pending_ = 0;  // the mark's fade or the comparison's wait
+    bool answered_ = false;    // this question has had its answer
+    bool leaving_ = false;
+
+    float width() { return float(engine().area().width); }
+    float height() { return float(engine().area().height); }
+    const std::string& font() { return myapp().fontBold; }
+    std::string text(const char* key) { return progressText(key, globals().lang); }
+
+    eng::Text* caption(eng::Group& g, const std::string& s, float size, float x, float y, float room) {
+        auto* t = g.add<eng::Text>(s, font(), size, eng::Color{1, 1, 1, 1});
+        t->x = x, t->y = y;
+        t->outlineWidth = 1.5f;
+        t->outline = eng::Color::rgb(60, 36, 20);
+        fitWidth(*t, room);
+        return t;
+    }
+
+    void create() override {
+        eng::Group& v = view();
+        auto* bg = v.add<eng::Image>("images/bg_3dwood.png", width(), height());
+        bg->x = width() / 2, bg->y = height() / 2;
+
+        eng::ButtonOptions o;
+        o.name = "home";
+        o.defaultFile = "button/btn_home.png";
+        o.overFile = "button/btn_home_ovr.png";
+        o.width = o.height = 60;
+        o.onRelease = [this](const eng::TouchEvent&) { go_home(); };
+        auto* home = v.add<eng::Button>(engine().stage(), o);
+        home->x = width() - 40, home->y = 100;
+
+        auto* title = caption(v, text("review"), 22, 0, 40, width() - 80);
+        title->anchorX = 0;
+        title->x = 12;
+        leftLabel_ = caption(v, "", 16, 0, 70, width() - 90);
+        leftLabel_->anchorX = 0;
+        leftLabel_->x = 12;
+        leftLabel_->name = "review_left";
+
+        questionLayer_ = v.add<eng::Group>();
+        questionLayer_->name = "question_group";
+
+        const History* h = myapp().history.get();
+        if (h) asked_ = signsToReview(h->summary(), wallNowMs());
+        round_ = ReviewRound(asked_);
+    }
+
+    void show(eng::Phase phase) override {
+        if (phase != eng::Phase::Did) return;
+        next();
+    }
+
+    void hide(eng::Phase) override {
+        tasks().cancel(pending_);
+        CleanGroup(questionLayer_);
+    }
+
+    void next() {
+        pending_ = 0;
+        CleanGroup(questionLayer_);
+        leftLabel_->setText(round_.done() ? ""
+                                          : std::to_string(round_.total() - round_.left() + 1) + " / " +
+                                                std::to_string(round_.total()));
+        if (round_.done()) {
+            finish();
+            return;
+        }
+        answer_ = round_.current();
+        choices_ = reviewWrongChoices(myapp().history->summary(), answer_, engine().random());
+        choices_.push_back(answer_);
+        shuffle_list(choices_, engine().random());
+        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_, QuestionLayout{200, 350},
+                                 [this](const std::string& sign) { check_answer(sign); });
+        answered_ = false;
+        shownAt_ = engine().now();
+    }
+
+    // The end of the round, or a round with nothing to ask.
+    void finish() {
+        answer_.clear();
+        choices_.clear();
+        const bool none = asked_.empty();
+        const float cx = width() / 2, cy = height() / 2 - 40;
+        if (!none) {
+            auto* tick = questionLayer_->add<eng::Image>("images/tick.png", 80, 80);
+            tick->x = cx, tick->y = cy - 60;
+        }
+        caption(*questionLayer_, text(none ? "nothing_due" : "review_done"), 22, cx, cy + 10, width() - 30)->name =
+            "review_message";
+    }
+
+    void check_answer(const std::string& sign) {
+        if (answered_ || leaving_) return;
+        answered_ = true;
+        const bool right = sign == answer_;
+        recordAnswer("review", answer_, sign, engine().now() - shownAt_);
+        round_.answer(right);
+        ++(right ? rightCount_ : wrongCount_);
+        myapp().play(right ? "good" : "bad");
+        if (right) {
+            pending_ = tasks().hold(flashMark(engine(), question_.rightImage, [this] { next(); }));
+            return;
+        }
+        compare(sign);
+        pending_ = tasks().hold(engine().after(kCompareMs, [this] { next(); }));
+    }
+
+    // The right hand and the chosen one side by side, each named and with what marks it out.
+    void compare(const std::string& chosen) {
+        CleanGroup(questionLayer_);
+        const float w = width(), cy = 262, half = w / 4;  // below the home button
+        auto* panel = questionLayer_->add<eng::Rect>(w - 16, 250, eng::Color::rgb(40, 24, 12, 200));
+        panel->name = "compare_panel";
+        panel->cornerRadius = 10;
+        panel->x = w / 2, panel->y = cy;
+        struct Side {
+            const std::string& sign;
+            const char* mark;
+            const char* which;
+            float x;
+        } sides[] = {{answer_, "images/tick.png", "right", half + 4},
+                     {chosen, "images/cross.png", "chosen", w - half - 4}};
+        for (const Side& s : sides) {
+            const std::string which = s.which;
+            auto* ground = questionLayer_->add<eng::Rect>(half * 2 - 24, half * 2 - 24, eng::Color::rgb(255, 248, 230));
+            ground->cornerRadius = 8;
+            ground->x = s.x, ground->y = cy - 30;
+            auto* hand = questionLayer_->add<eng::Image>("zorvik/" + s.sign + ".png", half * 2 - 30, half * 2 - 30);
+            hand->name = "compare_" + which;
+            hand->x = s.x, hand->y = cy - 30;
+            auto* mark = questionLayer_->add<eng::Image>(s.mark, 30, 30);
+            mark->x = s.x - half + 22, mark->y = cy - 30 - half + 22;
+            caption(*questionLayer_, signLabel(s.sign), 26, s.x, cy + half - 10, half * 2 - 16);
+            caption(*questionLayer_, signTell(s.sign, globals().lang), 11, s.x, cy + half + 18, half * 2 - 14)->name =
+                "compare_" + which + "_tell";
+        }
+    }
+
+    void go_home() {
+        if (leaving_) return;
+        leaving_ = true;
+        tasks().cancel(pending_);
+        myapp().play("drop1");
+        engine().director().gotoScene("scr_progress", eng::Effect::SlideLeft, 100);
+        engine().director().removeScene(name());
+    }
+
+    nlohmann::json state() const override {
+        return {{"review_list", asked_}, {"right_answer", answer_},    {"question_list", choices_},
+                {"left", round_.left()}, {"right_count", rightCount_}, {"wrong_count", wrongCount_}};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<eng::Scene> newReview() { return std::make_unique<Review>(); }
+
+}  // namespace quindle

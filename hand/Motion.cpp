@@ -110,10 +110,11 @@ MotionTrail motionTrail(const Pose& pose) {
                                              : Vec3{0, 16, 0};
     const int n = 48;
     if (pose.motion == Motion::Shake) {
-        // The arc between the two ends of the twist.
+        // The arc between the two ends of the twist, drawn twice as wide as the thumb tip moves:
+        // the tip lies near the twist's axis, and the true arc would be too short to read.
         for (int i = 0; i <= n; ++i) {
             float a = -28 + 56 * float(i) / n;
-            trail.points.push_back(twist(pose, a) * tip + offset);
+            trail.points.push_back(tip + (twist(pose, a) * tip - tip) * 2.0f + offset);
         }
         trail.bothWays = true;
         return trail;

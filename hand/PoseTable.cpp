@@ -29,7 +29,7 @@ const float kSpread[4] = {11, 2, -8, -18};
 // contacts then move the thumb the rest of the way.
 const std::map<std::string, std::array<float, 5>> kThumbShapes = {
     {"side", {-17, 9, -30, 61, -10}},      // straight up along the side of the index (A)
-    {"up", {-8, 5, -43, 35, 0}},           // raised straight up from the fist (10)
+    {"up", {-18, 8, -43, 5, 0}},           // raised straight up beside the fist, clear of it (10)
     {"out", {-9, 1, -16, -20, -10}},       // straight out to the side (L, Y, 3, 5)
     {"across", {-8, 27, 1, 54, 52}},       // across the front of the curled fingers (S, I)
     {"tuck", {-2, 11, -21, 75, 70}},       // folded across the palm (B, 4)

@@ -22,6 +22,7 @@ def entries():
                 yield path, os.path.splitext(path)[1][1:], int(line[2]), int(line[3])
     for item in ITEMS:
         yield "zorvik/%s.png" % item, "png", SIGN_SIZE, SIGN_SIZE
+    yield "zorvik/labels.json", "json", 0, 0
     for item in ITEMS:
         yield "letter_sound/%s.mp3" % item, "mp3", 0, 0
     for name in ("Happy_Crossroads_full_mix_mp3", "drop1", "claphand", "lose", "tick"):

@@ -178,8 +178,13 @@ TEST(LookAlikes, DifferWhereTheSignsDiffer) {
          }},
         {"y", "i", "Y's thumb out, I's across the fist",
          [](const Shape& y, const Shape& i) { return y.hand[kThumbTip].x > i.hand[kThumbTip].x + 40; }},
-        {"10", "a", "10's thumb raised above the fist, A's at its side",
-         [](const Shape& ten, const Shape& a) { return ten.hand[kThumbTip].y > a.hand[kThumbTip].y + 8; }},
+        {"10", "a", "10's thumb raised clear of the fist, A's against the side of the index",
+         [](const Shape& ten, const Shape& a) {
+             const size_t indexMiddle = 6;
+             return length(ten.hand[kThumbTip] - ten.hand[indexMiddle]) >
+                        length(a.hand[kThumbTip] - a.hand[indexMiddle]) + 20 &&
+                    ten.hand[kThumbTip].y > ten.hand[indexMiddle].y;
+         }},
     };
     for (const Pair& p : pairs) {
         Shape a = shapeOf(p.a), b = shapeOf(p.b);

@@ -1,5 +1,6 @@
 // The list of the sign browser: a tile for each item of its set; a tile speaks its item and
 // opens the item's card.
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -11,6 +12,8 @@ namespace quindle {
 namespace {
 
 constexpr float kTileFontSize = 30;
+// The height of a capital or a digit of the bold font, as a share of its size.
+constexpr float kCapHeight = 0.73f;
 
 // The spoken sounds are loaded on first use and kept: a child taps the same tiles over and over,
 // and the audio service decodes a file anew on every load.
@@ -61,12 +64,20 @@ private:
         };
         auto* tile = view().add<eng::Button>(engine().stage(), o);
         tile->x = x, tile->y = y;
-        // White letters over a light hand vanish: a dark rim keeps them readable, and sitting low
-        // on the tile they leave the fingers, where the signs differ, in view.
+        // White letters over a light hand vanish: a dark rim keeps them readable. The label sits
+        // in the picture's corner where it hides least of the hand, its letters just inside the
+        // picture's edge.
         if (eng::Text* label = tile->label()) {
             label->outlineWidth = 1.5f;
             label->outline = eng::Color::rgb(70, 40, 15, 230);
-            label->y = set_.pictureSize * 0.3f;
+            const LabelCorner corner = labelCorner(item);
+            const bool right = corner == LabelCorner::TopRight || corner == LabelCorner::BottomRight;
+            const bool bottom = corner == LabelCorner::BottomLeft || corner == LabelCorner::BottomRight;
+            const float half = set_.pictureSize / 2 - label->outlineWidth;
+            const float dx = std::max(0.0f, half - label->width() / 2);
+            const float dy = std::max(0.0f, half - kTileFontSize * kCapHeight / 2);
+            label->x = right ? dx : -dx;
+            label->y = bottom ? dy : -dy;
         }
     }
 };

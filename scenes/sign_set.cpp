@@ -2,6 +2,10 @@
 #include "scenes/sign_set.h"
 
 #include <cctype>
+#include <map>
+
+#include "app/utility.h"
+#include "core/Console.h"
 
 #include "scenes/letter_question.h"
 
@@ -22,6 +26,29 @@ std::string numberText(const std::string& item) { return item; }
 }  // namespace
 
 std::string signPicture(const std::string& item) { return "zorvik/" + item + ".png"; }
+
+LabelCorner labelCorner(const std::string& item) {
+    static const std::map<std::string, LabelCorner> corners = [] {
+        std::map<std::string, LabelCorner> out;
+        const std::map<std::string, LabelCorner> names = {{"top-left", LabelCorner::TopLeft},
+                                                          {"top-right", LabelCorner::TopRight},
+                                                          {"bottom-left", LabelCorner::BottomLeft},
+                                                          {"bottom-right", LabelCorner::BottomRight}};
+        auto text = jsonFile("zorvik/labels.json", Folder::Resources);
+        nlohmann::json table = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        if (!table.is_object()) {
+            eng::consoleLine("zorvik/labels.json can't be read; the tile labels go top left");
+            return out;
+        }
+        for (const auto& [key, value] : table.items()) {
+            auto it = value.is_string() ? names.find(value.get<std::string>()) : names.end();
+            if (it != names.end()) out[key] = it->second;
+        }
+        return out;
+    }();
+    auto it = corners.find(item);
+    return it == corners.end() ? LabelCorner::TopLeft : it->second;
+}
 
 const SignSet& letterSet() {
     static const SignSet s = [] {

@@ -23,4 +23,10 @@ const SignSet& numberSet();
 // The sign picture of an item, as the resources name it.
 std::string signPicture(const std::string& item);
 
+// The corner of an item's picture where its tile label hides least of the hand (the thumb and
+// the fingertips above all), as the pictures' generator found it: zorvik/labels.json, read once.
+// An item the file does not name, or a file that can't be read, gets the top left.
+enum class LabelCorner { TopLeft, TopRight, BottomLeft, BottomRight };
+LabelCorner labelCorner(const std::string& item);
+
 }  // namespace quindle

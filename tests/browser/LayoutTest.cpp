@@ -1,5 +1,7 @@
 // The grids and the card on every content area the app can choose: inside the screen, clear of
 // the ad banner at the bottom, the grid centred, and no control lying over another.
+#include <fstream>
+
 #include "BrowserFixture.h"
 
 namespace {
@@ -105,6 +107,42 @@ TEST(BrowserLayout, GridsAndCardsFitEveryContentAreaClearOfTheBanner) {
         app.advance(300);
         checkCard(app, a);
     }
+}
+
+TEST(BrowserLayout, TileLabelsSitInsideTheirPictureInTheCornerThePicturesLeaveFree) {
+    // The corner is the one the pictures' generator found emptiest of the thumb and fingertips.
+    std::ifstream in(std::string(QUINDLE_ASSETS_DIR) + "/zorvik/labels.json");
+    json corners = json::parse(in, nullptr, false);
+    ASSERT_TRUE(corners.is_object());
+    struct Set {
+        const char* button;
+        const char* list;
+        std::vector<std::string> items;
+    } sets[] = {{"letters", "scr_quindle_list", {}}, {"numbers", "scr_quindle_list_numbers", {}}};
+    for (char c = 'a'; c <= 'z'; ++c) sets[0].items.emplace_back(1, c);
+    for (int i = 1; i <= 10; ++i) sets[1].items.push_back(std::to_string(i));
+    int seen[4] = {};
+    for (const Set& set : sets) {
+        qtest::DriverProcess app;
+        btest::openFromMenu(app, set.button, set.list);
+        for (const std::string& item : set.items) {
+            SCOPED_TRACE(item);
+            json picture = btest::only(app, "tile_" + item, "image"), label = btest::only(app, "tile_" + item, "text");
+            Box p = box(picture), l = box(label);
+            // Across, the whole text; up and down, its capitals (the line box is taller).
+            const float cap = 30 * 0.73f, lx = label["x"], ly = label["y"], px = picture["x"], py = picture["y"];
+            EXPECT_GE(l.l, p.l - 0.5f);
+            EXPECT_LE(l.r, p.r + 0.5f);
+            EXPECT_GE(ly - cap / 2, p.t - 0.5f);
+            EXPECT_LE(ly + cap / 2, p.b + 0.5f);
+            const std::string want = corners.value(item, "");
+            const std::string got = std::string(ly < py ? "top" : "bottom") + (lx < px ? "-left" : "-right");
+            EXPECT_EQ(got, want);
+            seen[(ly < py ? 0 : 2) + (lx < px ? 0 : 1)]++;
+        }
+    }
+    // The signs differ enough that more than one corner is used.
+    EXPECT_GE(int(seen[0] > 0) + int(seen[1] > 0) + int(seen[2] > 0) + int(seen[3] > 0), 3);
 }
 
 }  // namespace

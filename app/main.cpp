@@ -9,6 +9,7 @@
 
 #include "Engine.h"
 #include "app/database.h"
+#include "app/hand_op.h"
 #include "app/myapp.h"
 #include "app/options.h"
 #include "app/player.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
         engine.safePoint();
         if (opt.driver) {
             eng::Driver driver(engine, vclock, *renderer, opt.fps, quindle::appStateJson);
+            driver.addOp("hand", quindle::handOp);
             code = driver.run(std::cin, std::cout);
         } else {
             code = eng::runWindow(engine, *renderer, opt.fps);

@@ -16,6 +16,7 @@
 #include "app/signs.h"
 #include "scenes/progress_look.h"
 #include "scenes/scene_table.h"
+#include "scenes/sign_set.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -99,10 +100,15 @@ class Progress final : public eng::Scene {
             auto* hand = v.add<eng::Image>("zorvik/" + sign + ".png", cell - 7, cell - 7);
             hand->name = "tile_" + sign;
             hand->x = cx, hand->y = cy;
+            // The label in the corner where it hides least of the hand, as on the letter grid.
             auto* caption = v.add<eng::Text>(signLabel(sign), font(), 8, eng::Color{1, 1, 1, 1});
-            caption->anchorX = 1, caption->anchorY = 1;
+            const LabelCorner corner = labelCorner(sign);
+            const bool right = corner == LabelCorner::TopRight || corner == LabelCorner::BottomRight;
+            const bool bottom = corner == LabelCorner::BottomLeft || corner == LabelCorner::BottomRight;
+            caption->anchorX = right ? 1.0f : 0.0f, caption->anchorY = bottom ? 1.0f : 0.0f;
             caption->outlineWidth = 1;
-            caption->x = cx + cell / 2 - 3, caption->y = cy + cell / 2 - 2;
+            caption->x = cx + (right ? 1 : -1) * (cell / 2 - 3);
+            caption->y = cy + (bottom ? 1 : -1) * (cell / 2 - 2);
         }
         y += cell * float((tiles_.size() + kColumns - 1) / kColumns) + 4;
 

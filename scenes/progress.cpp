@@ -39,9 +39,9 @@ class Progress final : public eng::Scene {
     const std::string& font() { return myapp().fontBold; }
     std::string text(const char* key) { return progressText(key, globals().lang); }
 
-    eng::Text* label(eng::Group& g, const std::string& s, float size, float x, float y, float maxWidth,
-                     eng::Color color = {1, 1, 1, 1}) {
-        auto* t = g.add<eng::Text>(s, font(), size, color);
+    // A white line of text from (x, y) to the right, no wider than `maxWidth`.
+    eng::Text* label(eng::Group& g, const std::string& s, float size, float x, float y, float maxWidth) {
+        auto* t = g.add<eng::Text>(s, font(), size, eng::Color{1, 1, 1, 1});
         t->anchorX = 0;
         t->x = x, t->y = y;
         t->outlineWidth = 1;
@@ -61,7 +61,7 @@ class Progress final : public eng::Scene {
             auto it = s.days.find(day);
             days_.emplace_back(day, it == s.days.end() ? 0 : it->second.right);
         }
-        due_ = signsToReview(s, now).size();
+        due_ = signsToReview(s, now).size();  // what the review round will ask
     }
 
     void create() override {

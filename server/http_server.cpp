@@ -1,21 +1,34 @@
-// libmicrohttpd glue. The query is taken from the raw request line (the URI
-// log callback sees it before libmicrohttpd unescapes anything), so values are
-// decoded exactly once, by our own rules.
+// The epoll workers. Each one owns its connections and drives each as far as
+// it can go without waiting: read what has arrived, parse a whole head,
+// hand it to Api, send the answer, then the next request. Sockets are
+// edge-triggered, so every read and write goes on until the kernel says
+// EAGAIN. Deadlines are checked four times a second: those a client is held
+// to (its request head, its silence) on the settings' clock, virtual in
+// tests; the server's own (lingering, stopping) on the steady clock.
 #include "http_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdarg>
+#include <chrono>
 #include <cstring>
-#include <future>
+#include <ctime>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 #include "log.h"
 #include "rate_limiter.h"
@@ -23,87 +36,71 @@
 namespace quindle::server {
 namespace {
 
-struct RequestState {
-  std::string rawUri;
-  bool headersSeen = false;
-};
+constexpr uint64_t kListenTag = 1, kWakeTag = 2, kFirstConnection = 16;
+constexpr int kSweepMs = 250;
+// How long a refused client may go on sending before the connection closes:
+// closing with its bytes unread would reset the connection and could lose
+// the refusal on the way.
+constexpr double kLingerSeconds = 2;
+constexpr double kStopGraceSeconds = 5;
+constexpr int kAcceptsPerWake = 64;
+// File descriptors beyond the connections: listening socket, epoll, eventfd
+// and spare per worker, the database and its journal, the log.
+constexpr rlim_t kSpareDescriptors = 64;
 
-void* onUri(void*, const char* uri, MHD_Connection*) { return new RequestState{uri ? uri : ""}; }
-
-void onCompleted(void*, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode) {
-  delete static_cast<RequestState*>(*reqCls);
-  *reqCls = nullptr;
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void onMhdLog(void* cls, const char* fmt, va_list ap) {
-  // Once serving, libmicrohttpd's messages are connection-level noise (limits
-  // hit by a flood, clients that hang up): only shown when asked for.
-  auto* gate = static_cast<HttpServer::LogGate*>(cls);
-  if (gate->started.load() && !gate->verbose) return;
-  char text[512];
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  size_t n = std::strlen(text);
-  while (n > 0 && text[n - 1] == '\n') text[--n] = '\0';
-  logLine("http: %s", text);
-}
-
-MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
-                     const char*, size_t* uploadSize, void** reqCls) {
-  auto* api = static_cast<Api*>(cls);
-  auto* state = static_cast<RequestState*>(*reqCls);
-
-  Request req;
-  req.method = method;
-  req.rawUri = state ? std::string_view(state->rawUri) : std::string_view(url);
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  req.client = clientKey(info ? info->client_addr : nullptr);
-  const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-  const char* chunked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
-  req.hasBody = chunked != nullptr || (length != nullptr && std::strcmp(length, "0") != 0);
-
-  // A request with a body is refused at once, before the body is read, and
-  // its connection closed. Any other is answered on the second call: a
-  // response queued while libmicrohttpd still waits for the end of the
-  // request would make it close the connection, losing keep-alive.
-  if (state && !req.hasBody) {
-    if (!state->headersSeen) {
-      state->headersSeen = true;
-      return MHD_YES;
-    }
-    if (*uploadSize != 0) {
-      *uploadSize = 0;
-      return MHD_YES;
-    }
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Unknown";
   }
-  std::promise<Response> answer;
-  api->handle(req, [&answer](Response r) { answer.set_value(std::move(r)); });
-  Response res = answer.get_future().get();
-  std::string_view body = res.content();
-  MHD_Response* response =
-      MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
-  if (!response) return MHD_NO;
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, res.contentType.c_str());
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  for (const auto& [k, v] : res.headers) MHD_add_response_header(response, k.c_str(), v.c_str());
-  if (req.hasBody) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-  MHD_Result r = MHD_queue_response(connection, static_cast<unsigned>(res.status), response);
-  MHD_destroy_response(response);
-  return r;
+}
+
+// Header values are our own texts; a control byte in one would still split
+// the answer, so none gets through.
+void appendHeader(std::string& out, std::string_view name, std::string_view value) {
+  out += name;
+  out += ": ";
+  for (char c : value) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+  out += "\r\n";
+}
+
+std::string httpDate() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
 }
 
 // Binds the socket ourselves so that a busy port or a bad address gets a
-// plain error message rather than libmicrohttpd's generic failure.
-int listenSocket(const std::string& host, uint16_t port, bool& v6) {
+// plain error message.
+int listenSocket(const std::string& host, uint16_t port) {
   sockaddr_storage ss{};
   socklen_t len;
   auto* in4 = reinterpret_cast<sockaddr_in*>(&ss);
   auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+  bool v6 = false;
   if (inet_pton(AF_INET, host.c_str(), &in4->sin_addr) == 1) {
     in4->sin_family = AF_INET;
     in4->sin_port = htons(port);
     len = sizeof *in4;
-    v6 = false;
   } else if (inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
     in6->sin6_family = AF_INET6;
     in6->sin6_port = htons(port);
@@ -117,7 +114,7 @@ int listenSocket(const std::string& host, uint16_t port, bool& v6) {
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (v6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, 1024) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, 4096) != 0) {
     int e = errno;
     close(fd);
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(e));
@@ -133,42 +130,502 @@ uint16_t boundPort(int fd) {
   return ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
 }
 
+// Raises the soft limit on open files as far as needed (and allowed) for
+// `connections`; returns how many connections fit.
+unsigned fitDescriptors(unsigned connections, unsigned threads) {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return connections;
+  rlim_t want = connections + kSpareDescriptors + 2 * threads;
+  if (rl.rlim_cur < want) {
+    rl.rlim_cur = rl.rlim_max == RLIM_INFINITY ? want : std::min(want, rl.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &rl);
+    getrlimit(RLIMIT_NOFILE, &rl);
+  }
+  if (rl.rlim_cur >= want) return connections;
+  rlim_t fit = rl.rlim_cur > kSpareDescriptors + 2 * threads ? rl.rlim_cur - kSpareDescriptors - 2 * threads : 1;
+  logLine("the limit on open files allows %llu connections, not %u", static_cast<unsigned long long>(fit), connections);
+  return static_cast<unsigned>(fit);
+}
+
+struct Conn {
+  enum class State { Reading, Awaiting, Writing, Lingering };
+  uint64_t id = 0;
+  int fd = -1;
+  sockaddr_storage peer{};
+  std::string address;    // the peer's limiter key
+  bool admitted = false;  // counted in the connection limits
+  State state = State::Reading;
+  std::string in;  // received and not yet handled
+  bool peerClosed = false;
+  bool keepAlive = true;
+  bool noLinger = false;  // close right after the last answer
+  bool http10 = false;
+  double headDeadline = 0;  // 0: no request begun
+  double idleDeadline = 0;
+  double lingerDeadline = 0;
+  // The answer being sent: head, then body.
+  std::string outHead;
+  std::shared_ptr<const std::string> outShared;
+  std::string outBody;
+  size_t sent = 0;
+  bool dead = false;
+};
+
 }  // namespace
 
+class HttpServer::Worker {
+ public:
+  Worker(HttpServer& server, int listenFd) : server_(server), listenFd_(listenFd) {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (epoll_ < 0 || wake_ < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.u64 = kListenTag;
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, listenFd_, &ev) != 0)
+      throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    ev.events = EPOLLIN;
+    ev.data.u64 = kWakeTag;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
+  }
+
+  ~Worker() {
+    join();
+    for (auto& [id, c] : conns_) closeConn(*c);
+    if (spare_ >= 0) close(spare_);
+    close(wake_);
+    close(epoll_);
+  }
+
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+  void requestStop() {
+    stopping_ = true;
+    wakeUp();
+  }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // From any thread: the answer to the request of connection `id`.
+  void deliver(uint64_t id, Response r) {
+    if (std::this_thread::get_id() == threadId_ && handling_ == id) {
+      immediate_ = std::move(r);
+      return;
+    }
+    {
+      std::lock_guard lock(inboxMu_);
+      inbox_.emplace_back(id, std::move(r));
+    }
+    wakeUp();
+  }
+
+ private:
+  double clientNow() const { return server_.settings_.clock(); }
+
+  void wakeUp() {
+    uint64_t one = 1;
+    ssize_t n = write(wake_, &one, sizeof one);
+    (void)n;  // a full counter still wakes the worker
+  }
+
+  void run() {
+    threadId_ = std::this_thread::get_id();
+    epoll_event events[256];
+    double lastSweep = now();
+    double stopDeadline = 0;
+    for (;;) {
+      int n = epoll_wait(epoll_, events, 256, kSweepMs);
+      for (int i = 0; i < n; ++i) {
+        uint64_t tag = events[i].data.u64;
+        if (tag == kListenTag) {
+          if (!stopping_) acceptSome();
+        } else if (tag == kWakeTag) {
+          uint64_t count;
+          while (read(wake_, &count, sizeof count) > 0) {}
+          drainInbox();
+        } else if (auto it = conns_.find(tag); it != conns_.end() && !it->second->dead) {
+          Conn& c = *it->second;
+          if (events[i].events & EPOLLERR) closeConn(c);
+          else
+            advance(c);
+        }
+      }
+      double t = now();
+      if (t - lastSweep >= kSweepMs / 1000.0) {
+        sweep(clientNow(), t);
+        lastSweep = t;
+      }
+      if (stopping_) {
+        if (stopDeadline == 0) {
+          stopDeadline = t + kStopGraceSeconds;
+          epoll_ctl(epoll_, EPOLL_CTL_DEL, listenFd_, nullptr);
+          // Requests that are being answered may finish; nothing new starts.
+          for (auto& [id, c] : conns_) {
+            c->keepAlive = false;
+            if (c->state == Conn::State::Reading || c->state == Conn::State::Lingering) closeConn(*c);
+          }
+        }
+        reap();
+        if (conns_.empty() || t > stopDeadline) break;
+      }
+      reap();
+    }
+    for (auto& [id, c] : conns_) closeConn(*c);
+    reap();
+  }
+
+  void acceptSome() {
+    const Settings& s = server_.settings_;
+    for (int i = 0; i < kAcceptsPerWake; ++i) {
+      sockaddr_storage ss{};
+      socklen_t len = sizeof ss;
+      int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if ((errno == EMFILE || errno == ENFILE) && spare_ >= 0) {
+          // Out of descriptors: take the connection with the spare one and
+          // close it, or it would stay in the queue and wake us forever.
+          close(spare_);
+          int drop = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (drop >= 0) close(drop);
+          spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+          continue;
+        }
+        return;  // EAGAIN: none left
+      }
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      auto c = std::make_unique<Conn>();
+      c->id = nextId_++;
+      c->fd = fd;
+      c->peer = ss;
+      const auto* peer = reinterpret_cast<const sockaddr*>(&c->peer);
+      c->address = clientKey(peer);
+      double t = clientNow();
+      c->headDeadline = t + s.headTimeout;
+      c->idleDeadline = t + s.connectionTimeout;
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+      ev.data.u64 = c->id;
+      if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        close(fd);
+        continue;
+      }
+      Conn& conn = *c;
+      conns_.emplace(conn.id, std::move(c));
+      auto verdict = server_.limits_->admit(conn.address, s.trustedProxies.contains(peer));
+      if (verdict == ConnectionLimits::Verdict::Admitted) {
+        conn.admitted = true;
+        advance(conn);  // the request may be there already
+      } else if (verdict == ConnectionLimits::Verdict::AddressFull) {
+        refuse(conn, refusal(429, "too many connections from this address"));
+      } else {
+        Response r = refusal(503, "too many connections");
+        r.headers.emplace_back("Retry-After", "5");
+        refuse(conn, std::move(r));
+      }
+    }
+  }
+
+  // Drives the connection as far as it goes without waiting.
+  void advance(Conn& c) {
+    while (!c.dead) {
+      switch (c.state) {
+        case Conn::State::Lingering: discardInput(c); return;
+        case Conn::State::Awaiting: readInput(c); return;  // keeps what a pipelining client sends
+        case Conn::State::Writing:
+          if (!flush(c)) return;
+          continue;
+        case Conn::State::Reading:
+          readInput(c);
+          if (c.dead || !handleHead(c)) return;
+          continue;
+      }
+    }
+  }
+
+  // Reads what has arrived, up to what one head may hold.
+  void readInput(Conn& c) {
+    const size_t cap = server_.headLimits_.maxHead + 1;
+    char buf[16384];
+    while (!c.peerClosed && c.in.size() < cap) {
+      ssize_t n = recv(c.fd, buf, std::min(sizeof buf, cap - c.in.size()), 0);
+      if (n > 0) {
+        c.in.append(buf, static_cast<size_t>(n));
+        c.idleDeadline = clientNow() + server_.settings_.connectionTimeout;
+      } else if (n == 0) {
+        c.peerClosed = true;
+      } else if (errno == EINTR) {
+        continue;
+      } else {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) closeConn(c);
+        return;
+      }
+    }
+  }
+
+  void discardInput(Conn& c) {
+    char buf[16384];
+    for (;;) {
+      ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closeConn(c);
+      return;
+    }
+  }
+
+  // Parses the head in the buffer and hands it on; true when the connection
+  // has something to send now.
+  bool handleHead(Conn& c) {
+    if (c.in.empty()) {
+      if (c.peerClosed) closeConn(c);
+      return false;
+    }
+    if (c.headDeadline == 0) c.headDeadline = clientNow() + server_.settings_.headTimeout;
+    HeadParse p = parseRequestHead(c.in, server_.headLimits_);
+    if (p.state == HeadParse::State::Incomplete) {
+      if (c.peerClosed) closeConn(c);
+      return false;
+    }
+    if (p.state == HeadParse::State::Refused) {
+      if (server_.settings_.verbose) logLine("refused %d: %s", p.status, p.reason.c_str());
+      c.keepAlive = false;
+      answer(c, refusal(p.status, std::move(p.reason)), false);
+      return true;
+    }
+    Request req;
+    req.method = p.head.method;
+    req.rawUri = p.head.target;
+    req.hasBody = p.head.hasBody;
+    const Settings& s = server_.settings_;
+    req.client = s.trustedProxies.empty()
+                     ? c.address
+                     : s.trustedProxies.clientOf(reinterpret_cast<const sockaddr*>(&c.peer), p.head.forwardedFor);
+    // A body is refused unread, so nothing after it can be taken as a request.
+    c.keepAlive = p.head.keepAlive && !p.head.hasBody;
+    c.http10 = !p.head.http11;
+    bool head = p.head.method == "HEAD";
+    c.state = Conn::State::Awaiting;
+    c.headDeadline = 0;
+
+    handling_ = c.id;
+    immediate_.reset();
+    try {
+      server_.api_.handle(req, [this, id = c.id](Response r) { deliver(id, std::move(r)); });
+    } catch (const std::exception& e) {
+      logLine("request failed: %s", e.what());
+      if (!immediate_) immediate_ = refusal(500, "internal error");
+    }
+    handling_ = 0;
+    c.in.erase(0, p.length);  // only now: req viewed into it
+    if (!immediate_) return false;
+    Response r = std::move(*immediate_);
+    immediate_.reset();
+    answer(c, std::move(r), head);
+    return true;
+  }
+
+  void drainInbox() {
+    std::vector<std::pair<uint64_t, Response>> answers;
+    {
+      std::lock_guard lock(inboxMu_);
+      answers.swap(inbox_);
+    }
+    for (auto& [id, r] : answers) {
+      auto it = conns_.find(id);
+      if (it == conns_.end() || it->second->dead || it->second->state != Conn::State::Awaiting) continue;
+      answer(*it->second, std::move(r), false);
+      advance(*it->second);
+    }
+  }
+
+  // Queues the answer; advance() or flush() sends it.
+  void answer(Conn& c, Response r, bool headOnly) {
+    std::string_view body = r.content();
+    std::string& h = c.outHead;
+    h.clear();
+    h += "HTTP/1.1 ";
+    h += std::to_string(r.status);
+    h += ' ';
+    h += reasonPhrase(r.status);
+    h += "\r\n";
+    appendHeader(h, "Date", httpDate());
+    appendHeader(h, "Content-Type", r.contentType);
+    appendHeader(h, "Content-Length", std::to_string(body.size()));
+    appendHeader(h, "Cache-Control", "no-store");
+    appendHeader(h, "X-Content-Type-Options", "nosniff");
+    for (const auto& [k, v] : r.headers) appendHeader(h, k, v);
+    if (!c.keepAlive) appendHeader(h, "Connection", "close");
+    else if (c.http10)
+      appendHeader(h, "Connection", "keep-alive");
+    h += "\r\n";
+    c.outShared.reset();
+    c.outBody.clear();
+    if (!headOnly) {
+      if (r.sharedBody) c.outShared = std::move(r.sharedBody);
+      else
+        c.outBody = std::move(r.body);
+    }
+    c.sent = 0;
+    c.state = Conn::State::Writing;
+    c.idleDeadline = clientNow() + server_.settings_.connectionTimeout;
+  }
+
+  // Sends what it can; true once the whole answer is sent (and the
+  // connection moved on to its next state).
+  bool flush(Conn& c) {
+    std::string_view body = c.outShared ? std::string_view(*c.outShared) : std::string_view(c.outBody);
+    size_t total = c.outHead.size() + body.size();
+    // Read before sending: the client may act on the answer at once.
+    const double t = clientNow();
+    while (c.sent < total) {
+      iovec iov[2];
+      int count = 0;
+      if (c.sent < c.outHead.size()) {
+        iov[count++] = {c.outHead.data() + c.sent, c.outHead.size() - c.sent};
+        if (!body.empty()) iov[count++] = {const_cast<char*>(body.data()), body.size()};
+      } else {
+        size_t off = c.sent - c.outHead.size();
+        iov[count++] = {const_cast<char*>(body.data()) + off, body.size() - off};
+      }
+      msghdr msg{};
+      msg.msg_iov = iov;
+      msg.msg_iovlen = static_cast<size_t>(count);
+      ssize_t n = sendmsg(c.fd, &msg, MSG_NOSIGNAL);
+      if (n > 0) {
+        c.sent += static_cast<size_t>(n);
+        c.idleDeadline = t + server_.settings_.connectionTimeout;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closeConn(c);
+        return false;
+      }
+    }
+    c.outHead.clear();
+    c.outShared.reset();
+    c.outBody.clear();
+    if (!c.keepAlive) {
+      if (c.noLinger || stopping_) closeConn(c);
+      else
+        linger(c);
+      return false;
+    }
+    c.state = Conn::State::Reading;
+    return true;
+  }
+
+  // Sends what the refusal's first try can and closes: for connections that
+  // were not admitted or ran out of time, which get no more of our time.
+  // What the client sent is read first, since closing with bytes unread
+  // would reset the connection and could lose the refusal.
+  void refuse(Conn& c, Response r) {
+    c.keepAlive = false;
+    c.noLinger = true;
+    answer(c, std::move(r), false);
+    flush(c);
+    if (c.dead) return;
+    discardInput(c);
+    closeConn(c);
+  }
+
+  // Closes our side and reads until the client closes too (or the linger
+  // time ends), so the last answer is not lost to a reset.
+  void linger(Conn& c) {
+    shutdown(c.fd, SHUT_WR);
+    c.state = Conn::State::Lingering;
+    c.lingerDeadline = now() + kLingerSeconds;
+    discardInput(c);
+  }
+
+  void sweep(double t, double real) {
+    const Settings& s = server_.settings_;
+    for (auto& [id, cp] : conns_) {
+      Conn& c = *cp;
+      if (c.dead) continue;
+      switch (c.state) {
+        case Conn::State::Reading:
+          if (c.headDeadline != 0 && t > c.headDeadline) {
+            if (s.verbose) logLine("refused 408: request head took over %u s", s.headTimeout);
+            refuse(c, refusal(408, "the request head took too long"));
+          } else if (c.headDeadline == 0 && t > c.idleDeadline) {
+            closeConn(c);  // a kept-alive connection left silent
+          }
+          break;
+        case Conn::State::Writing:
+          if (t > c.idleDeadline) closeConn(c);  // a client that reads nothing
+          break;
+        case Conn::State::Lingering:
+          if (real > c.lingerDeadline) closeConn(c);
+          break;
+        case Conn::State::Awaiting: break;  // the writer thread answers
+      }
+    }
+  }
+
+  void closeConn(Conn& c) {
+    if (c.dead) return;
+    c.dead = true;
+    // Counted out before the client can see the close.
+    if (c.admitted) server_.limits_->release(c.address);
+    close(c.fd);  // also takes it out of the epoll set
+    dead_.push_back(c.id);
+  }
+
+  void reap() {
+    for (uint64_t id : dead_) conns_.erase(id);
+    dead_.clear();
+  }
+
+  HttpServer& server_;
+  const int listenFd_;
+  int epoll_ = -1, wake_ = -1, spare_ = -1;
+  std::thread thread_;
+  std::thread::id threadId_;
+  std::atomic<bool> stopping_{false};
+  uint64_t nextId_ = kFirstConnection;
+  std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns_;
+  std::vector<uint64_t> dead_;
+  // The answer Api gave before handle() returned.
+  uint64_t handling_ = 0;
+  std::optional<Response> immediate_;
+  std::mutex inboxMu_;
+  std::vector<std::pair<uint64_t, Response>> inbox_;
+};
+
 HttpServer::HttpServer(const Settings& settings, Api& api) : settings_(settings), api_(api) {
-  gate_.verbose = settings.verbose;
+  headLimits_.maxHead = settings.connectionMemory;
+  headLimits_.maxRequestLine = std::min<size_t>(8192, settings.connectionMemory);
 }
 
 HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::start() {
-  bool v6 = false;
-  int fd = listenSocket(settings_.host, settings_.port, v6);
-  port_ = boundPort(fd);
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
-  if (v6) flags |= MHD_USE_IPv6;
-  // Each worker thread gets its share of the connection limit.
-  unsigned connections = std::max(settings_.maxConnections, settings_.threads);
-  daemon_ = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &onRequest, &api_, MHD_OPTION_EXTERNAL_LOGGER, &onMhdLog, &gate_,
-      MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, settings_.threads, MHD_OPTION_CONNECTION_LIMIT,
-      connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, settings_.maxConnectionsPerIp, MHD_OPTION_CONNECTION_TIMEOUT,
-      settings_.connectionTimeout, MHD_OPTION_CONNECTION_MEMORY_LIMIT, settings_.connectionMemory,
-      MHD_OPTION_URI_LOG_CALLBACK, &onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_END);
-  if (!daemon_) {
-    close(fd);
-    throw std::runtime_error("the HTTP server did not start");
+  listenFd_ = listenSocket(settings_.host, settings_.port);
+  port_ = boundPort(listenFd_);
+  unsigned total = fitDescriptors(settings_.maxConnections, settings_.threads);
+  limits_ = std::make_unique<ConnectionLimits>(total, settings_.maxConnectionsPerIp);
+  try {
+    for (unsigned i = 0; i < settings_.threads; ++i) workers_.push_back(std::make_unique<Worker>(*this, listenFd_));
+  } catch (...) {
+    workers_.clear();
+    close(listenFd_);
+    listenFd_ = -1;
+    throw;
   }
-  gate_.started = true;
+  for (auto& w : workers_) w->start();
 }
 
 void HttpServer::stop() {
-  if (!daemon_) return;
-  // Joins the worker threads, so a request being handled finishes first; its
-  // write, if any, was committed before its answer was queued.
-  MHD_stop_daemon(daemon_);
-  daemon_ = nullptr;
-  gate_.started = false;
+  if (listenFd_ < 0) return;
+  for (auto& w : workers_) w->requestStop();
+  for (auto& w : workers_) w->join();
+  close(listenFd_);
+  listenFd_ = -1;
 }
 
 }  // namespace quindle::server

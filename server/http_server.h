@@ -1,15 +1,20 @@
-// HTTP in front of Api, on GNU libmicrohttpd: its own epoll threads, its
-// connection limits, timeout and per-connection memory limit.
+// HTTP/1.1 in front of Api, on epoll: a few worker threads, each serving its
+// own connections. Every request head has a deadline for the whole of it,
+// beside the timeout for silence, so a client that sends a byte now and then
+// is dropped all the same; connections are counted in all and per address
+// (connection_limits.h). A write is answered later, from the writer thread:
+// the worker sends that answer when it comes and handles nothing more of the
+// connection meanwhile, so answers keep the order of their requests.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <vector>
 
 #include "api.h"
+#include "connection_limits.h"
+#include "request_head.h"
 #include "settings.h"
-
-struct MHD_Daemon;
 
 namespace quindle::server {
 
@@ -22,22 +27,25 @@ class HttpServer {
 
   // Binds and starts serving; throws std::runtime_error with the reason.
   void start();
-  // Stops accepting, finishes the requests being handled and closes every
-  // connection. Idempotent.
+  // Stops accepting, gives the requests in progress a few seconds to be
+  // answered (a write's answer needs the writer thread still running), then
+  // closes every connection. Idempotent.
   void stop();
   uint16_t port() const { return port_; }
+  unsigned openConnections() const { return limits_ ? limits_->open() : 0; }
 
-  struct LogGate {
-    bool verbose = false;
-    std::atomic<bool> started{false};
-  };
+  class Worker;
 
  private:
+  friend class Worker;
+
   const Settings& settings_;
   Api& api_;
-  MHD_Daemon* daemon_ = nullptr;
+  HeadLimits headLimits_;
+  std::unique_ptr<ConnectionLimits> limits_;
+  int listenFd_ = -1;
   uint16_t port_ = 0;
-  LogGate gate_;
+  std::vector<std::unique_ptr<Worker>> workers_;
 };
 
 }  // namespace quindle::server

@@ -27,6 +27,7 @@ class QuindleServer {
 
   uint16_t port() const { return http_ ? http_->port() : 0; }
   size_t players() const { return ranking_ ? ranking_->playerCount() : 0; }
+  unsigned openConnections() const { return http_ ? http_->openConnections() : 0; }
   const Settings& settings() const { return settings_; }
 
  private:

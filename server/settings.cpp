@@ -62,10 +62,16 @@ std::string usageText() {
          "  --sync full|normal        fsync every commit (full, default), or only\n"
          "                            survive a crash of the process (normal)\n"
          "  --threads N               HTTP worker threads (default 4)\n"
-         "  --max-connections N       open connections in all (default 512)\n"
+         "  --max-connections N       open connections in all (default 2048); a quarter of\n"
+         "                            them is kept for addresses that hold none\n"
          "  --max-connections-per-ip N  open connections per client address (default 32)\n"
          "  --timeout SECONDS         close a connection silent this long (default 10)\n"
-         "  --connection-memory BYTES  request memory per connection (default 16384)\n"
+         "  --head-timeout SECONDS    time a client has for the whole head of a request,\n"
+         "                            however it trickles (default 5)\n"
+         "  --connection-memory BYTES  the largest request head (default 16384)\n"
+         "  --trusted-proxy LIST      reverse proxies whose X-Forwarded-For names the\n"
+         "                            client: addresses or networks, comma-separated\n"
+         "                            (e.g. 127.0.0.1,10.0.0.0/8; default none)\n"
          "  --register-burst N        registrations one address may make at once (default 5)\n"
          "  --register-per-minute N   how fast that allowance refills (default 6)\n"
          "  --address-write-burst N   score and profile writes one address may make\n"
@@ -114,7 +120,15 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
       {"--max-connections", number(&Settings::maxConnections, 1, 1000000)},
       {"--max-connections-per-ip", number(&Settings::maxConnectionsPerIp, 1, 1000000)},
       {"--timeout", number(&Settings::connectionTimeout, 1, 3600)},
+      {"--head-timeout", number(&Settings::headTimeout, 1, 3600)},
       {"--connection-memory", number(&Settings::connectionMemory, 4096, 16 * 1024 * 1024)},
+      {"--trusted-proxy",
+       [](const std::string& v, Settings& s) {
+         auto proxies = TrustedProxies::parse(v);
+         if (!proxies) return false;
+         s.trustedProxies = std::move(*proxies);
+         return true;
+       }},
       {"--register-burst", number(&Settings::registerBurst, 1, 1000000)},
       {"--register-per-minute", number(&Settings::registerPerMinute, 0, 1000000)},
       {"--address-write-burst", number(&Settings::addressWriteBurst, 1, 1000000)},

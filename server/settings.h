@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "countries.h"
 #include "sqlite_store.h"
+#include "trusted_proxies.h"
 
 namespace quindle::server {
 
@@ -23,10 +24,12 @@ struct Settings {
   SyncMode sync = SyncMode::Full;
 
   unsigned threads = 4;
-  unsigned maxConnections = 512;
+  unsigned maxConnections = 2048;
   unsigned maxConnectionsPerIp = 32;
   unsigned connectionTimeout = 10;      // seconds without traffic
-  size_t connectionMemory = 16 * 1024;  // bytes of request state per connection
+  unsigned headTimeout = 5;             // seconds for a whole request head
+  size_t connectionMemory = 16 * 1024;  // bytes of a request head
+  TrustedProxies trustedProxies;        // whose X-Forwarded-For is believed
   double registerBurst = 5;             // registrations at once, per address
   double registerPerMinute = 6;         // refill of that allowance
   // Score and profile writes. Per address they allow for a classroom behind
@@ -35,10 +38,10 @@ struct Settings {
   double addressWritesPerMinute = 600;
   double writeBurst = 20;
   double writesPerMinute = 20;
-  bool verbose = false;       // also log refusals and HTTP-level errors
+  bool verbose = false;       // also log refusals
   bool logAddresses = false;  // name the client's address in the log
 
-  Clock clock;  // for the rate limit; a steady clock when empty
+  Clock clock;  // for the rate limits and request deadlines; a steady clock when empty
 };
 
 struct ParseOutcome {

@@ -8,9 +8,9 @@
 #include <future>
 #include <mutex>
 
+#include "ServerFixture.h"
 #include "countries.h"
 #include "ranking.h"
-#include "ServerFixture.h"
 #include "sqlite_store.h"
 #include "treap_rank_index.h"
 

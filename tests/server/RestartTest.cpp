@@ -1,18 +1,11 @@
 // Durability: every answered write is there after a restart, a clean stop on
 // SIGTERM and even a SIGKILL of the built binary; and its command line.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "ServerFixture.h"
-
-extern char** environ;
+#include "ServerProcess.h"
 
 namespace quindle::server::testing {
 namespace {
@@ -44,76 +37,6 @@ TEST_F(Restart, InProcessRestartKeepsEveryWriteAndTheTieOrder) {
     EXPECT_EQ(rows[at + 1]["total_score"], 200);
 }
 
-// The built binary, its stderr on a pipe.
-class Binary {
-public:
-    explicit Binary(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        args.insert(args.begin(), QUINDLE_SERVER_BIN);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, QUINDLE_SERVER_BIN, &fa, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("spawn");
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Binary() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(out_);
-    }
-
-    // Reads output until `marker` shows up, the program ends, or 20 s pass.
-    bool waitFor(const std::string& marker) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (text_.find(marker) == std::string::npos) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-            char buf[4096];
-            ssize_t n = read(out_, buf, sizeof buf);
-            if (n <= 0) return false;
-            text_.append(buf, static_cast<size_t>(n));
-        }
-        return true;
-    }
-    uint16_t port() {
-        if (!waitFor("listening on 127.0.0.1:")) return 0;
-        size_t at = text_.find("listening on 127.0.0.1:") + 23;
-        return static_cast<uint16_t>(std::stoi(text_.substr(at)));
-    }
-    // Sends `sig` (none for 0), waits for the end and reads the rest of the
-    // output. The exit status, or -1 for death by a signal.
-    int stop(int sig) {
-        if (sig) kill(pid_, sig);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(out_, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    int wait() { return stop(0); }
-    const std::string& output() const { return text_; }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string text_;
-};
-
 TEST(ServerBinary, SurvivesSigkillAndStopsCleanlyOnSigterm) {
     TempDir dir;
     const std::string db = dir.path("ranking.sqlite");
@@ -122,7 +45,7 @@ TEST(ServerBinary, SurvivesSigkillAndStopsCleanlyOnSigterm) {
     std::vector<std::string> ids;
     std::string listBefore;
     {
-        Binary server(args);
+        ServerProcess server(args);
         uint16_t port = server.port();
         ASSERT_NE(port, 0) << server.output();
         for (int i = 0; i < 4; ++i) {
@@ -140,7 +63,7 @@ TEST(ServerBinary, SurvivesSigkillAndStopsCleanlyOnSigterm) {
         server.stop(SIGKILL);  // no chance to flush or checkpoint anything
     }
     {
-        Binary server(args);
+        ServerProcess server(args);
         uint16_t port = server.port();
         ASSERT_NE(port, 0) << server.output();
         EXPECT_EQ(client.get(port, "/quindle/ranking_all.php?").body, listBefore);
@@ -174,7 +97,7 @@ TEST(ServerBinary, CommandLine) {
         {{"--iso-codes", dir.path("missing.json"), "--db", dir.path("x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
     };
     for (const Case& c : cases) {
-        Binary b(c.args);
+        ServerProcess b(c.args);
         SCOPED_TRACE(c.args[0]);
         EXPECT_EQ(b.wait(), c.status) << b.output();
         if (c.status != 0) {

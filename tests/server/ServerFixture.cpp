@@ -1,7 +1,13 @@
 // The in-process server and its HTTP client.
 #include "ServerFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +91,91 @@ HttpResult HttpClient::get(uint16_t port, const std::string& pathAndQuery, const
     return r;
 }
 
+RawConnection::RawConnection(uint16_t port, const std::string& source) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0) {
+        fd_ = fd;
+    } else if (fd >= 0) {
+        close(fd);
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool RawConnection::send(std::string_view bytes) {
+    return fd_ >= 0 && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+bool RawConnection::fill(double seconds) {
+    if (fd_ < 0 || ended_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
+    char buf[65536];
+    ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) {
+        ended_ = true;
+        return false;
+    }
+    in_.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+std::optional<RawAnswer> RawConnection::read(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
+    size_t end;
+    while ((end = in_.find("\r\n\r\n")) == std::string::npos)
+        if (left() <= 0 || !fill(left())) return std::nullopt;
+    RawAnswer a;
+    std::string head = in_.substr(0, end);
+    size_t lineEnd = head.find("\r\n");
+    std::string status = head.substr(0, lineEnd);
+    if (status.rfind("HTTP/1.1 ", 0) != 0) return std::nullopt;
+    a.status = std::stoi(status.substr(9, 3));
+    size_t at = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+    while (at < head.size()) {
+        size_t next = head.find("\r\n", at);
+        std::string line = head.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        at = next == std::string::npos ? head.size() : next + 2;
+        size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        size_t v = line.find_first_not_of(' ', colon + 1);
+        a.headers[name] = v == std::string::npos ? "" : line.substr(v);
+    }
+    size_t length = a.headers.count("content-length") ? std::stoul(a.headers["content-length"]) : 0;
+    size_t bodyAt = end + 4;
+    while (in_.size() < bodyAt + length)
+        if (left() <= 0 || !fill(left())) return std::nullopt;
+    a.body = in_.substr(bodyAt, length);
+    in_.erase(0, bodyAt + length);
+    return a;
+}
+
+bool RawConnection::closedByServer(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!ended_) {
+        double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        fill(left);
+    }
+    return true;
+}
+
+std::string rawGet(const std::string& target, const std::string& extra) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quindle-server-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -104,7 +195,7 @@ void ServerTest::SetUp() {
     settings_.registerBurst = 1e6;
     settings_.addressWriteBurst = 1e6;
     settings_.writeBurst = 1e6;
-    settings_.clock = [this] { return now_; };
+    settings_.clock = [this] { return now_.load(); };
     server_ = std::make_unique<QuindleServer>(settings_);
     server_->start();
 }

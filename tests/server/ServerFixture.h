@@ -1,13 +1,17 @@
 // A quindle-server running in-process on a free loopback port, over a fresh
-// database in a temporary folder, and a libcurl client that talks to it the
-// way the app does (every byte outside RFC 3986's unreserved set escaped).
+// database in a temporary folder; a libcurl client that talks to it the way
+// the app does (every byte outside RFC 3986's unreserved set escaped), and a
+// raw socket for the bytes no well-behaved client sends.
 #pragma once
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "quindle_server.h"
@@ -39,6 +43,40 @@ private:
     std::string source_;
 };
 
+// One answer as it came over the wire; header names in lower case.
+struct RawAnswer {
+    int status = 0;
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+// A TCP connection from a loopback address of its own choosing, sending any
+// bytes and reading the answers.
+class RawConnection {
+public:
+    RawConnection(uint16_t port, const std::string& source = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    bool send(std::string_view bytes);
+    // The next answer, waiting up to `seconds` of real time; nothing when
+    // none came whole.
+    std::optional<RawAnswer> read(double seconds = 5);
+    // True once the server has closed the connection (within `seconds`).
+    bool closedByServer(double seconds = 5);
+
+private:
+    bool fill(double seconds);  // reads more; false on timeout or end
+    int fd_ = -1;
+    std::string in_;
+    bool ended_ = false;
+};
+
+// "GET target HTTP/1.1" with a Host and `extra` header lines.
+std::string rawGet(const std::string& target, const std::string& extra = "");
+
 class TempDir {
 public:
     TempDir();
@@ -69,7 +107,7 @@ protected:
 
     TempDir dir_;
     Settings settings_;
-    double now_ = 1000.0;  // the rate limiter's clock
+    std::atomic<double> now_{1000.0};  // the server's clock: rate limits, request deadlines
     std::unique_ptr<QuindleServer> server_;
     HttpClient client_;
 };

@@ -1,0 +1,31 @@
+// Open connections, counted in all and per client address. A quarter of the
+// total is kept for addresses that hold no connection yet, so that many
+// connections from a few addresses cannot lock everyone else out. Thread-safe.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace quindle::server {
+
+class ConnectionLimits {
+ public:
+  ConnectionLimits(unsigned total, unsigned perAddress);
+
+  enum class Verdict { Admitted, ServerFull, AddressFull };
+  // `unlimited`: an address with no limit of its own (a trusted proxy,
+  // which carries many clients), which may also use the kept room.
+  Verdict admit(const std::string& address, bool unlimited);
+  // Once for every admitted connection, when it closes.
+  void release(const std::string& address);
+  unsigned open() const;
+
+ private:
+  const unsigned total_, perAddress_, kept_;
+  mutable std::mutex mu_;
+  unsigned open_ = 0;
+  std::unordered_map<std::string, unsigned> byAddress_;
+};
+
+}  // namespace quindle::server

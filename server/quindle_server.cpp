@@ -12,6 +12,9 @@ QuindleServer::~QuindleServer() { stop(); }
 
 void QuindleServer::start() {
   countries_ = std::make_unique<Countries>(Countries::load(settings_.isoCodesPath));
+  // Before the database is opened: a second server on it would keep its own
+  // ranking in memory and the two would drift apart.
+  lock_ = std::make_unique<FileLock>(settings_.dbPath);
   store_ = std::make_unique<SqliteStore>(settings_.dbPath, settings_.sync);
   index_ = std::make_unique<TreapRankIndex>();
   ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, settings_.top, settings_.clock);
@@ -39,6 +42,7 @@ void QuindleServer::stop() {
   ranking_.reset();
   index_.reset();
   store_.reset();
+  lock_.reset();
 }
 
 }  // namespace quindle::server

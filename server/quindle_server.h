@@ -6,6 +6,7 @@
 
 #include "api.h"
 #include "countries.h"
+#include "file_lock.h"
 #include "http_server.h"
 #include "ranking.h"
 #include "rate_limiter.h"
@@ -32,6 +33,7 @@ class QuindleServer {
 
  private:
   Settings settings_;
+  std::unique_ptr<FileLock> lock_;  // on the database file, held until the store is closed
   std::unique_ptr<Store> store_;
   std::unique_ptr<RankIndex> index_;
   std::unique_ptr<Countries> countries_;

@@ -1,5 +1,5 @@
-// The server's settings and their command line. Every limit has a default
-// that suits one small server facing the internet.
+// The server's settings, from its command line and its config file. Every
+// limit has a default that suits one small server facing the internet.
 #pragma once
 
 #include <cstddef>
@@ -38,19 +38,26 @@ struct Settings {
   double addressWritesPerMinute = 600;
   double writeBurst = 20;
   double writesPerMinute = 20;
-  bool verbose = false;       // also log refusals
-  bool logAddresses = false;  // name the client's address in the log
+  std::string logPath;                    // empty: standard error
+  size_t logMaxBytes = 10 * 1024 * 1024;  // then the log file starts anew
+  bool verbose = false;                   // also log refusals
+  bool logAddresses = false;              // name the client's address in the log
 
-  Clock clock;  // for the rate limits and request deadlines; a steady clock when empty
+  Clock clock;  // for the rate limit; a steady clock when empty
 };
 
 struct ParseOutcome {
-  std::optional<Settings> settings;  // set when the server should run
-  std::string message;               // help text or error
+  std::optional<Settings> settings;  // set when the server should run (or back up)
+  std::string backupTo;              // set: copy the database there instead of serving
+  std::string message;               // help text, version or error
   int exitCode = 0;
 };
 
+// The command line, over the settings of the file that --config names: an
+// option given in both takes the command line's value.
 ParseOutcome parseCommandLine(int argc, char** argv);
 std::string usageText();
+std::string versionText();
+const char* versionNumber();  // "X.Y", the project's version
 
 }  // namespace quindle::server

@@ -4,6 +4,10 @@
 // here), no SQLite-only clauses. Every value is a bound parameter.
 #include "sqlite_store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 namespace quindle::server {
@@ -258,6 +262,82 @@ int64_t SqliteStore::maxSeq() {
   Use u(st.stmt);
   if (sqlite3_step(*u) != SQLITE_ROW) fail("read sequence");
   return sqlite3_column_type(*u, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(*u, 0);
+}
+
+namespace {
+
+// A connection that closes itself.
+struct Db {
+  sqlite3* db = nullptr;
+  ~Db() { sqlite3_close(db); }
+  [[noreturn]] void fail(const std::string& what) const {
+    throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+  }
+};
+
+void syncPath(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+int64_t backupDatabase(const std::string& from, const std::string& to) {
+  Db src, dest;
+  if (sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    src.fail("cannot open database " + from);
+  sqlite3_busy_timeout(src.db, 5000);
+  // A file that is no database would give an empty copy: read it first.
+  if (sqlite3_exec(src.db, "SELECT count(*) FROM players", nullptr, nullptr, nullptr) != SQLITE_OK)
+    src.fail("cannot read database " + from);
+
+  std::string tmp = to + ".partial";
+  std::remove(tmp.c_str());
+  if (sqlite3_open_v2(tmp.c_str(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    dest.fail("cannot create " + tmp);
+  sqlite3_backup* b = sqlite3_backup_init(dest.db, "main", src.db, "main");
+  if (!b) dest.fail("cannot back up to " + tmp);
+  // All pages in one step: one read transaction, so one snapshot. A step
+  // that finds the source busy for a moment is tried again.
+  int rc;
+  for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
+    if (tries == 50) break;
+    sqlite3_sleep(100);
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) {
+    std::remove(tmp.c_str());
+    dest.fail("backup of " + from + " failed");
+  }
+
+  sqlite3_stmt* st = nullptr;
+  std::string verdict;
+  if (sqlite3_prepare_v2(dest.db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  int64_t players = -1;
+  if (sqlite3_prepare_v2(dest.db, "SELECT count(*) FROM players", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    players = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  // Closed, the copy is one file (its journal, if any, is gone).
+  sqlite3_close(dest.db);
+  dest.db = nullptr;
+  if (verdict != "ok" || players < 0) {
+    std::remove(tmp.c_str());
+    throw StoreError("the copy of " + from + " failed its check: " + (verdict.empty() ? "unreadable" : verdict));
+  }
+  syncPath(tmp, O_RDONLY);
+  if (std::rename(tmp.c_str(), to.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    throw StoreError("cannot rename the copy to " + to);
+  }
+  std::string folder = to.find('/') == std::string::npos ? "." : to.substr(0, to.rfind('/') + 1);
+  syncPath(folder, O_RDONLY | O_DIRECTORY);
+  return players;
 }
 
 }  // namespace quindle::server

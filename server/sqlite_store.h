@@ -40,4 +40,12 @@ class SqliteStore final : public Store {
   std::unique_ptr<Statement> insert_, profile_, score_, health_, keys_, top_, maxSeq_;
 };
 
+// Copies the database at `from` to `to` with SQLite's online backup, safe
+// while a server writes to it: the copy is one consistent snapshot, taken in
+// one read transaction that the server's writes do not wait for. Writes it
+// to a temporary file beside `to`, checks it (PRAGMA integrity_check),
+// then renames it into place. Returns the number of players in the copy;
+// throws StoreError.
+int64_t backupDatabase(const std::string& from, const std::string& to);
+
 }  // namespace quindle::server

@@ -100,7 +100,10 @@ SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
     // FULL syncs the WAL on every commit, so an acknowledged write survives a
     // power loss too; NORMAL survives only a crash of the process.
     exec(sync == SyncMode::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    exec("BEGIN");
+    // IMMEDIATE: the schema is read and then written in one transaction, and a
+    // deferred one could not take the write lock after another connection's
+    // commit (SQLITE_BUSY at once, which no busy timeout waits out).
+    exec("BEGIN IMMEDIATE");
     for (const char* sql : kSchema) exec(sql);
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT max(version) FROM schema_version", -1, &s, nullptr) != SQLITE_OK)

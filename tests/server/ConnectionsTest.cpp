@@ -192,5 +192,37 @@ TEST_F(Connections, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_TRUE(c.closedByServer(3));
 }
 
+TEST_F(Connections, PartialReadsAndALargeBody) {
+    // A request that comes a byte at a time is read whole.
+    RawConnection slow(server_->port());
+    const std::string request = rawGet("/quindle/noofplayer.php");
+    for (char ch : request) {
+        ASSERT_TRUE(slow.send(std::string(1, ch)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto a = slow.read(3);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 200);
+    EXPECT_EQ(a->body, "0");
+
+    // A megabyte of body is refused, not read as requests, and the refusal
+    // arrives whole although the client is still sending.
+    RawConnection big(server_->port());
+    std::string body(1 << 20, 'x');
+    for (size_t at = 0; at + 100 < body.size(); at += 4096)
+        body.replace(at, 64, rawGet("/quindle/player_insert.php?flag=3&total_score=9&level_reached=1&id=x"));
+    ASSERT_TRUE(big.send("GET /quindle/noofplayer.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\n\r\n"));
+    std::thread sender([&] { big.send(body); });
+    auto refused = big.read(5);
+    sender.join();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 413);
+    EXPECT_EQ(refused->headers["connection"], "close");
+    EXPECT_FALSE(big.read(1));  // nothing of the body was answered
+    EXPECT_TRUE(big.closedByServer(5));
+    EXPECT_EQ(get("/quindle/noofplayer.php").body, "0");
+}
+
 }  // namespace
 }  // namespace quindle::server::testing

@@ -15,9 +15,9 @@
 #include "net/ranking_requests.h"
 #include "particles/Particles.h"
 #include "scenes/challenge_effects.h"
+#include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/scene_table.h"
-#include "ui/Button.h"
 
 namespace quindle {
 namespace {
@@ -109,14 +109,7 @@ private:
             lights_[i]->x = width() - 80, lights_[i]->y = 150;
             lights_[i]->visible = false;
         }
-        eng::ButtonOptions home;
-        home.name = "home";
-        home.defaultFile = "button/btn_home.png";
-        home.overFile = "button/btn_home_ovr.png";
-        home.width = home.height = 60;
-        home.onRelease = [this](const eng::TouchEvent&) { go_home(); };
-        auto* homeButton = v.add<eng::Button>(engine().stage(), home);
-        homeButton->x = width() - 40, homeButton->y = 100;
+        addHomeButton(v, engine().stage(), "home", 60, width() - 40, 100, [this] { go_home(); });
 
         // Both layers move with the screen; they are empty during both slides anyway (nothing is
         // in them until 4 s after the slide in, and go_home empties them before the slide out).
@@ -343,14 +336,7 @@ private:
         box->name = "box_black";
         box->x = width() / 2, box->y = 200;
 
-        eng::ButtonOptions home;
-        home.name = "panel_home";
-        home.defaultFile = "button/btn_home.png";
-        home.overFile = "button/btn_home_ovr.png";
-        home.width = home.height = 100;
-        home.onRelease = [this](const eng::TouchEvent&) { go_home(); };
-        auto* homeButton = questionLayer_->add<eng::Button>(engine().stage(), home);
-        homeButton->x = width() / 2, homeButton->y = 380;
+        addHomeButton(*questionLayer_, engine().stage(), "panel_home", 100, width() / 2, 380, [this] { go_home(); });
 
         record_level_result();
 

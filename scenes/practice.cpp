@@ -8,9 +8,9 @@
 #include "app/history.h"
 #include "app/myapp.h"
 #include "app/utility.h"
+#include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/scene_table.h"
-#include "ui/Button.h"
 
 namespace quindle {
 namespace {
@@ -47,14 +47,7 @@ class Practice final : public eng::Scene {
         auto* bg = v.add<eng::Image>("images/bg_3dwood.png", width(), height());
         bg->x = width() / 2, bg->y = height() / 2;
 
-        eng::ButtonOptions o;
-        o.name = "home";
-        o.defaultFile = "button/btn_home.png";
-        o.overFile = "button/btn_home_ovr.png";
-        o.width = o.height = 60;
-        o.onRelease = [this](const eng::TouchEvent&) { go_home(); };
-        auto* home = v.add<eng::Button>(engine().stage(), o);
-        home->x = width() - 40, home->y = 100;
+        addHomeButton(v, engine().stage(), "home", 60, width() - 40, 100, [this] { go_home(); });
 
         auto* bar = v.add<eng::Image>("images/wood_panel.png", width(), 60);
         bar->x = width() / 2, bar->y = height() - 30;

@@ -13,10 +13,10 @@
 #include "core/Console.h"
 #include "net/ranking_requests.h"
 #include "particles/Particles.h"
+#include "scenes/home_button.h"
 #include "scenes/ranking_board_glow.h"
 #include "scenes/ranking_board_rows.h"
 #include "scenes/scene_table.h"
-#include "ui/Button.h"
 
 namespace quindle {
 namespace {
@@ -117,18 +117,9 @@ void RankingBoard::create() {
     rankText_->name = "RankText";
     rankText_->setPosition(w / 2, barY);
 
-    eng::ButtonOptions home;
-    home.name = "home";
-    home.defaultFile = "button/btn_home.png";
-    home.overFile = "button/btn_home_ovr.png";
-    home.width = 60;
-    home.height = 60;
     // The board stays: it keeps its page and rank line for the next visit.
-    home.onRelease = [this](const eng::TouchEvent&) {
-        engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
-    };
-    auto* homeButton = view().add<eng::Button>(engine().stage(), home);
-    homeButton->setPosition(w - 34, h - 31);
+    addHomeButton(view(), engine().stage(), "home", 60, w - 34, h - 31,
+                  [this] { engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100); });
 
     hintLayer_ = view().add<eng::Group>();
     hintLayer_->name = "hint";

@@ -1,0 +1,21 @@
+#include "scenes/home_button.h"
+
+#include "ui/Button.h"
+
+namespace quindle {
+
+eng::Button* addHomeButton(eng::Group& layer, eng::Stage& stage, const std::string& name, float size, float x, float y,
+                           std::function<void()> onRelease) {
+    eng::ButtonOptions o;
+    o.name = name;
+    o.defaultFile = "button/btn_home.png";
+    o.overFile = "button/btn_home_ovr.png";
+    o.width = o.height = size;
+    o.onRelease = [onRelease = std::move(onRelease)](const eng::TouchEvent&) { onRelease(); };
+    auto* home = layer.add<eng::Button>(stage, o);
+    home->x = x;
+    home->y = y;
+    return home;
+}
+
+}  // namespace quindle

@@ -158,7 +158,8 @@ struct Conn {
   std::string in;  // received and not yet handled
   bool peerClosed = false;
   bool keepAlive = true;
-  bool noLinger = false;  // close right after the last answer
+  bool noLinger = false;   // close right after the last answer
+  bool moreInput = false;  // the client may still be sending: a body, or the rest of a refused request
   bool http10 = false;
   double headDeadline = 0;  // 0: no request begun
   double idleDeadline = 0;
@@ -394,6 +395,7 @@ class HttpServer::Worker {
     if (p.state == HeadParse::State::Refused) {
       if (server_.settings_.verbose) logLine("refused %d: %s", p.status, p.reason.c_str());
       c.keepAlive = false;
+      c.moreInput = true;
       answer(c, refusal(p.status, std::move(p.reason)), false);
       return true;
     }
@@ -407,6 +409,7 @@ class HttpServer::Worker {
                      : s.trustedProxies.clientOf(reinterpret_cast<const sockaddr*>(&c.peer), p.head.forwardedFor);
     // A body is refused unread, so nothing after it can be taken as a request.
     c.keepAlive = p.head.keepAlive && !p.head.hasBody;
+    c.moreInput = p.head.hasBody;
     c.http10 = !p.head.http11;
     bool head = p.head.method == "HEAD";
     c.state = Conn::State::Awaiting;
@@ -510,7 +513,11 @@ class HttpServer::Worker {
     c.outShared.reset();
     c.outBody.clear();
     if (!c.keepAlive) {
-      if (c.noLinger || stopping_) closeConn(c);
+      // A client that asked for the close and sent nothing more can have
+      // nothing reset: closed at once, it is counted out before it connects
+      // again. Any other lingers.
+      bool clean = !c.moreInput && c.in.empty() && nothingUnread(c);
+      if (c.noLinger || stopping_ || clean) closeConn(c);
       else
         linger(c);
       return false;
@@ -531,6 +538,13 @@ class HttpServer::Worker {
     if (c.dead) return;
     discardInput(c);
     closeConn(c);
+  }
+
+  // True when no byte of the client's waits to be read.
+  static bool nothingUnread(const Conn& c) {
+    char byte;
+    ssize_t n = recv(c.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
   }
 
   // Closes our side and reads until the client closes too (or the linger

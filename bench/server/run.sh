@@ -5,7 +5,9 @@
 #  2. HTTP requests per second for the rank request (wrk) beside
 #     redis-benchmark's ZREVRANK on a sorted set of the same size;
 #  3. slow clients (200 connections trickling header lines) while a normal
-#     request is timed.
+#     request is timed; then the siege: 1,000 connections from 100 addresses
+#     trickling a byte a second and reconnecting when dropped, with the p99
+#     of normal requests.
 # Needs wrk, redis-server and redis-tools (see README.md).
 #
 #   bench/server/run.sh                     builds into build-bench-server (Release)
@@ -61,7 +63,10 @@ echo "== 1. rank lookup at $PLAYERS players, in-process"
 
 echo
 echo "== 2a. HTTP: rank request through quindle-server (wrk)"
-"$SERVER" --listen "127.0.0.1:$PORT" --db "$WORK/bench.sqlite" --threads "$THREADS" 2>"$WORK/server.log" &
+# wrk's connections all come from 127.0.0.1: room for them beside the
+# per-address limit.
+"$SERVER" --listen "127.0.0.1:$PORT" --db "$WORK/bench.sqlite" --threads "$THREADS" \
+  --max-connections-per-ip $(( CONNECTIONS + 32 )) 2>"$WORK/server.log" &
 SERVER_PID=$!
 wait_for_port "$PORT" 60
 QUINDLE_BENCH_IDS="$WORK/ids.txt" wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" --latency \
@@ -86,8 +91,12 @@ redis_bench -n $(( 50000 * DURATION )) -t ping_mbulk
 kill "$REDIS_PID"; wait "$REDIS_PID" 2>/dev/null || true; REDIS_PID=""
 
 echo
-echo "== 3. slow clients (server defaults: 32 connections per address, 512 in all, 10 s timeout)"
-"$SLOW" --port "$PORT" --connections 200 --interval 3 --duration 12
+echo "== 3. slow clients (server defaults: 32 connections per address, 2048 in all, 10 s timeout, 5 s for a head)"
+kill -TERM "$SERVER_PID"; wait "$SERVER_PID" || true
+"$SERVER" --listen "127.0.0.1:$PORT" --db "$WORK/bench.sqlite" 2>>"$WORK/server.log" &
+SERVER_PID=$!
+wait_for_port "$PORT" 60
+"$SLOW" --port "$PORT" --connections 200 --interval 3 --duration 12 --siege 1000 --addresses 100
 
 kill -TERM "$SERVER_PID"; wait "$SERVER_PID" || true; SERVER_PID=""
 echo

@@ -3,8 +3,6 @@
 #pragma once
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 namespace quindle {
 
 // Opens "voc.sqlite" in the documents folder into myapp().db, closing any handle opened before,

@@ -52,7 +52,7 @@ public:
 private:
     std::vector<float> x_, y_, vx_, vy_, age_, size_, alpha_, rot_, scale_;
     std::vector<uint32_t> type_, image_;
-    std::vector<uint32_t> dead_;  // the last step's deaths, one flag a particle
+    std::vector<uint32_t> dead_;           // the last step's deaths, one flag a particle
     mutable std::vector<Sprite> scratch_;  // reused by draw() so drawing allocates only to grow
 };
 

@@ -171,7 +171,8 @@ TEST(AssetManifest, ListsEveryKindOfResource) {
     EXPECT_GE(kinds["png"], 36 + 249);
     for (const char* k : {"jpg", "mp3", "aac", "ttf", "json", "sqlite"}) EXPECT_GT(kinds[k], 0) << k;
     for (const auto& e : m) {
-        bool known = std::set<std::string>{"png", "jpg", "mp3", "aac", "ttf", "json", "sqlite", "txt", "onnx"}.count(e.kind);
+        bool known =
+            std::set<std::string>{"png", "jpg", "mp3", "aac", "ttf", "json", "sqlite", "txt", "onnx"}.count(e.kind);
         EXPECT_TRUE(known) << e.path << ": unknown kind " << e.kind;
         if (isPicture(e)) {
             EXPECT_TRUE(e.width > 0 && e.height > 0) << e.path;

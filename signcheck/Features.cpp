@@ -31,6 +31,13 @@ float fingerBend(const Landmarks& h, Finger f) {
     return std::clamp(sum / (260.f * kPi / 180), 0.f, 1.f);
 }
 
+// The distance from p to the segment a-b.
+float segmentDistance(Point p, Point a, Point b) {
+    Point ab = b - a;
+    float t = std::clamp(dot(p - a, ab) / std::max(dot(ab, ab), 1e-12f), 0.f, 1.f);
+    return length(p - (a + ab * t));
+}
+
 float thumbBend(const Landmarks& h) {
     float sum = angleBetween(h[2] - h[1], h[3] - h[2]) + angleBetween(h[3] - h[2], h[4] - h[3]);
     return std::clamp(sum / (140.f * kPi / 180), 0.f, 1.f);
@@ -78,31 +85,60 @@ Features featuresOf(const Landmarks& h) {
     for (int f = 1; f < kFingers; ++f) mid[f] = pf.local(h[fingerPoint(Finger(f), 1)]);
     float indexSide = std::min(indexBase.x, mid[1].x);
 
+    // Every finger closed at least this far: a fist, where a thumb among the curled fingertips
+    // is tucked or laid across, not touching a tip.
+    bool fist = std::all_of(r.bend.begin() + 1, r.bend.end(), [](float b) { return b >= 0.6f; });
     auto firstTouched = std::find(r.touchesThumb.begin() + 1, r.touchesThumb.end(), true);
-    if (firstTouched != r.touchesThumb.end()) {
+    if (!fist && firstTouched != r.touchesThumb.end()) {
         r.thumb = ThumbPlace::Tip;
         r.thumbFinger = Finger(firstTouched - r.touchesThumb.begin());
     } else if (t.x < indexSide - 0.3f || length(thumbTip - h[fingerPoint(Finger::Index, 0)]) > 1.0f * pf.length) {
         r.thumb = ThumbPlace::Out;
+    } else if (r.bend[1] < 0.3f && t.y > 1.05f && t.x > indexSide + 0.05f &&
+               t.x < pf.local(h[fingerPoint(Finger::Middle, 0)]).x + 0.1f) {
+        r.thumb = ThumbPlace::Between;
     } else if (fingersBend < kFist) {
         r.thumb = t.x > indexSide + 0.05f ? ThumbPlace::Palm : ThumbPlace::Out;
     } else if (t.x < indexSide + 0.02f) {
         r.thumb = ThumbPlace::Beside;
     } else {
         // In front of the fingers' middle joints, or pushed in among them.
-        float front = 0;
-        for (int f = 1; f < kFingers; ++f) front += mid[f].z / 4;
-        if (t.z > front + 0.05f) {
+        float front = mid[1].z;
+        for (int f = 2; f < kFingers; ++f) front = std::max(front, mid[f].z);
+        if (t.z > front + 0.08f) {
             r.thumb = ThumbPlace::Across;
         } else {
             r.thumb = ThumbPlace::Under;
-            // The gap the tip comes out of: after the last finger whose middle joint lies on
-            // the first finger's side of it.
+            // The tip comes out just past the finger whose neighbour's middle joint it presses
+            // against (T: the middle finger's, so between first and middle finger).
             int f = 1;
-            while (f < 3 && mid[f + 1].x < t.x) ++f;
+            float nearest = 1e9f;
+            for (int g = 2; g < kFingers; ++g) {
+                float d = length(thumbTip - h[fingerPoint(Finger(g), 1)]);
+                if (d < nearest) nearest = d, f = g - 1;
+            }
             r.thumbFinger = Finger(f);
         }
     }
+    if (fist) {
+        float onThumb = 0;
+        for (int f = 1; f < kFingers - 1; ++f)
+            onThumb += segmentDistance(h[tip(Finger(f))], h[fingerPoint(Finger::Thumb, 2)], thumbTip) / 3;
+        r.tipsOnThumb = onThumb < 0.19f * pf.length;
+    }
+    float spreadSum = 0;
+    int pairs = 0;
+    for (int f = 1; f + 1 < kFingers; ++f) {
+        if (r.bend[f] > 0.3f || r.bend[f + 1] > 0.3f) continue;
+        auto inPalm = [&](Finger g) {
+            Point d = h[tip(g)] - h[fingerPoint(g, 0)];
+            return normalized(d - pf.out * dot(d, pf.out));
+        };
+        float a = std::acos(std::clamp(dot(inPalm(Finger(f)), inPalm(Finger(f + 1))), -1.f, 1.f)) * 180 / kPi;
+        spreadSum += a;
+        ++pairs;
+    }
+    r.spread = pairs ? spreadSum / float(pairs) : 0;
 
     // Crossed: the middle fingertip lies on the first finger's side of the first fingertip.
     float indexTip = pf.local(h[tip(Finger::Index)]).x, middleTip = pf.local(h[tip(Finger::Middle)]).x;

@@ -10,12 +10,13 @@ namespace signcheck {
 
 // Where the thumb's tip lies against the fingers.
 enum class ThumbPlace {
-    Out,     // away from the fingers, to the side (L, Y, 5)
-    Beside,  // along the side of the first finger (A)
-    Across,  // in front of the curled fingers (S, E)
-    Under,   // pushed between two curled fingers, tip peeping out (T, N, M)
-    Palm,    // folded onto the palm behind straight fingers (B, 4)
-    Tip,     // touching a fingertip (F, O, 6 to 9, D)
+    Out,      // away from the fingers, to the side (L, Y, 5)
+    Beside,   // along the side of the first finger (A)
+    Across,   // in front of the curled fingers (S, E)
+    Under,    // pushed between two curled fingers, tip peeping out (T, N, M)
+    Palm,     // folded onto the palm behind straight fingers (B, 4)
+    Tip,      // touching a fingertip (F, O, 6 to 9, D)
+    Between,  // standing up between the first and middle fingers, at their base (K, P)
 };
 
 struct Features {
@@ -30,6 +31,11 @@ struct Features {
     std::array<bool, kFingers> touchesThumb{};
     // The middle finger crossed over the first (R).
     bool crossed = false;
+    // The mean angle, in degrees, between neighbouring straight fingers in the palm's
+    // plane (V, 4 and 5 apart; U and B together); 0 with fewer than two straight fingers.
+    float spread = 0;
+    // A fist whose fingertips rest on the thumb instead of closing into the palm (E).
+    bool tipsOnThumb = false;
     // Where the fingers point, in the signer's frame (unit vector wrist to middle knuckle), and
     // where the palm faces.
     Point pointing, facing;

@@ -10,10 +10,22 @@ namespace signcheck {
 namespace {
 
 // Bends that differ by less than this share of a full bend look alike.
-constexpr float kBendSlack = 0.3f;
+constexpr float kBendSlack = 0.25f;
 // A turn of up to this many degrees from the sign's direction is the learner's own way of
 // holding it.
 constexpr float kTurnSlackDeg = 40;
+
+// Neighbouring straight fingers further apart than this are spread (V, 4).
+constexpr float kSpreadDeg = 5;
+
+// Apart or together is asked for only where the sign holds two neighbouring fingers quite
+// straight (not K's half-bent middle finger, whose spread a camera cannot read).
+bool spreadMatters(const Features& target) {
+    if (target.crossed) return false;
+    for (int f = 1; f + 1 < kFingers; ++f)
+        if (target.bend[f] < 0.12f && target.bend[f + 1] < 0.12f) return true;
+    return false;
+}
 
 enum class Direction { Up, Sideways, Down };
 
@@ -47,6 +59,39 @@ std::string messageKey(const Correction& c) {
         case K::Bend: return "fix_bend";
         case K::Cross: return "fix_cross";
         case K::Uncross: return "fix_uncross";
+        case K::ThumbBetween: return "fix_thumb_between";
+        case K::Spread: return "fix_spread";
+        case K::Together: return "fix_together";
+        case K::TipsOnThumb: return "fix_tips_on_thumb";
+        case K::TipsInPalm: return "fix_tips_in_palm";
+    }
+    return "";
+}
+
+std::string englishText(const Correction& c) {
+    using K = Correction::Kind;
+    static const char* kFingerNames[kFingers] = {"thumb", "first finger", "middle finger", "ring finger",
+                                                 "little finger"};
+    std::string finger = kFingerNames[int(c.finger)];
+    switch (c.kind) {
+        case K::PointUp: return "Turn your hand so your fingers point up.";
+        case K::PointSideways: return "Turn your hand so your fingers point to the side.";
+        case K::PointDown: return "Turn your hand so your fingers point down.";
+        case K::ThumbOut: return "Hold your thumb out, away from your fingers.";
+        case K::ThumbBeside: return "Keep your thumb up beside your first finger.";
+        case K::ThumbAcross: return "Lay your thumb across the front of your fingers.";
+        case K::ThumbUnder: return "Tuck your thumb under your " + finger + ".";
+        case K::ThumbPalm: return "Fold your thumb onto your palm.";
+        case K::ThumbTouch: return "Touch your thumb to the tip of your " + finger + ".";
+        case K::ThumbBetween: return "Put your thumb up between your first and middle fingers.";
+        case K::Straighten: return "Straighten your " + finger + ".";
+        case K::Bend: return "Bend your " + finger + ".";
+        case K::Cross: return "Cross your middle finger over your first finger.";
+        case K::Uncross: return "Uncross your fingers.";
+        case K::Spread: return "Spread your fingers apart.";
+        case K::Together: return "Hold your fingers close together.";
+        case K::TipsOnThumb: return "Rest your fingertips on your thumb.";
+        case K::TipsInPalm: return "Close your fingers into your palm.";
     }
     return "";
 }
@@ -73,6 +118,7 @@ Verdict judge(const Features& learner, const Features& target) {
             case ThumbPlace::Under: out.push_back({K::ThumbUnder, target.thumbFinger}); break;
             case ThumbPlace::Palm: out.push_back({K::ThumbPalm, Finger::Thumb}); break;
             case ThumbPlace::Tip: out.push_back({K::ThumbTouch, target.thumbFinger}); break;
+            case ThumbPlace::Between: out.push_back({K::ThumbBetween, Finger::Thumb}); break;
         }
     }
     std::vector<std::pair<float, Correction>> fingers;
@@ -84,6 +130,12 @@ Verdict judge(const Features& learner, const Features& target) {
     for (const auto& f : fingers) out.push_back(f.second);
 
     if (learner.crossed != target.crossed) out.push_back({target.crossed ? K::Cross : K::Uncross, Finger::Middle});
+    // Apart or together once the rest is right.
+    bool targetApart = target.spread > kSpreadDeg, learnerApart = learner.spread > kSpreadDeg;
+    if (out.empty() && spreadMatters(target) && targetApart != learnerApart)
+        out.push_back({targetApart ? K::Spread : K::Together, Finger::Index});
+    if (learner.tipsOnThumb != target.tipsOnThumb)
+        out.push_back({target.tipsOnThumb ? K::TipsOnThumb : K::TipsInPalm, Finger::Index});
     v.right = out.empty();
     return v;
 }

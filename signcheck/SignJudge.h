@@ -19,10 +19,15 @@ struct Correction {
         ThumbUnder,     // tuck the thumb under `finger` (its tip between it and the next)
         ThumbPalm,      // fold the thumb onto the palm
         ThumbTouch,     // touch the thumb's tip to `finger`'s tip
+        ThumbBetween,   // put the thumb up between the first and middle fingers
         Straighten,     // straighten `finger`
         Bend,           // bend `finger`
         Cross,          // cross the middle finger over the first
         Uncross,        // uncross them
+        Spread,         // spread the straight fingers apart
+        Together,       // hold the straight fingers together
+        TipsOnThumb,    // rest the fingertips on the thumb
+        TipsInPalm,     // close the fingertips into the palm
     };
     Kind kind;
     Finger finger = Finger::Index;
@@ -33,6 +38,9 @@ struct Correction {
 std::string messageKey(const Correction& c);
 // The text key of a finger's child-friendly name ("thumb", "first finger", ...).
 std::string fingerKey(Finger f);
+// The correction in English, in words a child understands ("Tuck your thumb under your first
+// finger."): the source text of messageKey(c) with the finger's name filled in.
+std::string englishText(const Correction& c);
 
 struct Verdict {
     bool right = false;

@@ -1,12 +1,14 @@
-// Judging handshapes: features read from posed hands, the corrections a look-alike gets, and
-// the hold before a sign is accepted. The hands come from a small poser of our own (a palm, four
-// fingers bending toward the palm, a thumb reaching for a named point) in the signer's frame.
+// Judging handshapes against the signs of the hand library (the landmarks the card's hand is
+// drawn from): the features each sign reads as, every sign held a little differently accepted as
+// itself and as no other, the correction each look-alike gets, and the hold before acceptance.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 
+#include "signcheck/Reference.h"
 #include "signcheck/SignJudge.h"
 
 namespace signcheck {
@@ -14,44 +16,15 @@ namespace {
 
 constexpr float kDeg = 3.14159265f / 180;
 
-struct Pose {
-    std::array<float, 4> fingerBend;  // degrees at each joint, index to pinky (same at all three)
-    Point thumbTip;                   // mm, palm facing the viewer, fingers up
-    bool crossed = false;
-};
-
-// Right hand, palm toward the viewer (+z), fingers up (+y), thumb toward +x.
-Landmarks posed(const Pose& p) {
-    Landmarks h;
-    h[0] = {0, 0, 0};
-    const float baseX[4] = {24, 8, -8, -23}, baseY[4] = {78, 82, 78, 70}, bones[3] = {42, 27, 22};
-    for (int f = 0; f < 4; ++f) {
-        int i = fingerPoint(Finger(f + 1), 0);
-        h[i] = {baseX[f], baseY[f], 0};
-        Point at = h[i];
-        float theta = 0;
-        for (int j = 0; j < 3; ++j) {
-            theta += p.fingerBend[f] * kDeg;
-            at = at + Point{0, std::cos(theta) * bones[j], std::sin(theta) * bones[j]};
-            h[i + 1 + j] = at;
-        }
-    }
-    if (p.crossed)  // the middle finger over the first, its tip past the first finger's side
-        for (int j = 1; j <= 3; ++j)
-            h[fingerPoint(Finger::Middle, j)] = h[fingerPoint(Finger::Middle, j)] + Point{8.f * j, 0, 5};
-    // The thumb: from its root near the wrist, through two knuckles bowed outward, to its tip.
-    Point root{22, 18, 4}, tipP = p.thumbTip;
-    h[1] = root;
-    for (int j = 1; j <= 3; ++j) {
-        float t = j / 3.f;
-        Point along = root + (tipP - root) * t;
-        float bow = std::sin(t * 3.14159265f) * 10;
-        h[1 + j] = along + Point{bow, 0, bow * 0.5f};
-    }
-    h[4] = tipP;
-    return h;
+Landmarks sign(const std::string& s) {
+    std::optional<Landmarks> h = referenceLandmarks(s);
+    EXPECT_TRUE(h) << s;
+    return h.value_or(Landmarks{});
 }
 
+Features target(const std::string& s) { return reference(s).value_or(Features{}); }
+
+// Turned about the vertical (yaw) and in the picture (roll), scaled, moved, with noise in mm.
 Landmarks turned(Landmarks h, float yawDeg, float rollDeg, float scale, Point shift, float noise, uint32_t seed) {
     std::mt19937 rng(seed);
     std::normal_distribution<float> n(0, noise);
@@ -65,38 +38,19 @@ Landmarks turned(Landmarks h, float yawDeg, float rollDeg, float scale, Point sh
     return h;
 }
 
-const float kStraight = 0, kFist = 92;
-// Fingertips of a fist sit about here; the thumb's places around them.
-const std::map<std::string, Pose> kSigns = {
-    {"a", {{kFist, kFist, kFist, kFist}, {36, 70, 14}}},
-    {"s", {{kFist, kFist, kFist, kFist}, {4, 62, 58}}},
-    {"t", {{kFist, kFist, kFist, kFist}, {16, 76, 34}}},
-    {"n", {{kFist, kFist, kFist, kFist}, {0, 76, 34}}},
-    {"m", {{kFist, kFist, kFist, kFist}, {-16, 72, 34}}},
-    {"b", {{kStraight, kStraight, kStraight, kStraight}, {-2, 45, 16}}},
-    {"5", {{kStraight, kStraight, kStraight, kStraight}, {80, 62, 8}}},
-    {"l", {{kStraight, kFist, kFist, kFist}, {82, 50, 8}}},
-    {"u", {{kStraight, kStraight, kFist, kFist}, {0, 62, 56}}},
-    {"r", {{kStraight, kStraight, kFist, kFist}, {0, 62, 56}, true}},
-    {"v", {{8, 8, kFist, kFist}, {0, 62, 56}}},
-    {"d", {{kStraight, 70, 70, 70}, {0, 0, 0}}},  // thumb on the middle fingertip: filled below
-};
-
-Landmarks sign(const std::string& s) {
-    Pose p = kSigns.at(s);
-    if (s == "d") {
-        Landmarks h = posed(p);
-        p.thumbTip = h[tip(Finger::Middle)] + Point{0, 0, 4};
-    }
-    return posed(p);
+std::string describe(const Verdict& v) {
+    return v.corrections.empty() ? "right" : messageKey(v.corrections[0]) + " " + fingerKey(v.corrections[0].finger);
 }
 
-TEST(Features, ReadTheShapesOfPosedHands) {
-    Features fist = featuresOf(sign("s")), open = featuresOf(sign("5"));
-    for (int f = 1; f < kFingers; ++f) {
-        EXPECT_GT(fist.bend[f], 0.8f) << f;
-        EXPECT_LT(open.bend[f], 0.1f) << f;
-    }
+TEST(Reference, EverySignOfTheHandLibraryHasOne) {
+    std::vector<std::string> signs = referenceSigns();
+    EXPECT_EQ(signs.size(), 36u);
+    for (const std::string& s : signs) EXPECT_TRUE(reference(s)) << s;
+    EXPECT_FALSE(reference("qq"));
+    EXPECT_FALSE(referenceLandmarks(""));
+}
+
+TEST(Features, ReadTheThumbAndFingersOfTheSigns) {
     struct Case {
         const char* sign;
         ThumbPlace place;
@@ -104,56 +58,68 @@ TEST(Features, ReadTheShapesOfPosedHands) {
     };
     for (Case c : {Case{"a", ThumbPlace::Beside, Finger::Index},
                    {"s", ThumbPlace::Across, Finger::Index},
+                   {"e", ThumbPlace::Across, Finger::Index},
                    {"t", ThumbPlace::Under, Finger::Index},
                    {"n", ThumbPlace::Under, Finger::Middle},
                    {"m", ThumbPlace::Under, Finger::Ring},
                    {"b", ThumbPlace::Palm, Finger::Index},
+                   {"4", ThumbPlace::Palm, Finger::Index},
                    {"5", ThumbPlace::Out, Finger::Index},
                    {"l", ThumbPlace::Out, Finger::Index},
-                   {"d", ThumbPlace::Tip, Finger::Middle}}) {
-        Features f = featuresOf(sign(c.sign));
+                   {"10", ThumbPlace::Out, Finger::Index},
+                   {"k", ThumbPlace::Between, Finger::Index},
+                   {"d", ThumbPlace::Tip, Finger::Middle},
+                   {"f", ThumbPlace::Tip, Finger::Index},
+                   {"6", ThumbPlace::Tip, Finger::Pinky},
+                   {"7", ThumbPlace::Tip, Finger::Ring},
+                   {"8", ThumbPlace::Tip, Finger::Middle}}) {
+        Features f = target(c.sign);
         EXPECT_EQ(int(f.thumb), int(c.place)) << c.sign;
         if (c.place == ThumbPlace::Under || c.place == ThumbPlace::Tip) {
             EXPECT_EQ(int(f.thumbFinger), int(c.finger)) << c.sign;
         }
     }
-    EXPECT_TRUE(featuresOf(sign("r")).crossed);
-    EXPECT_FALSE(featuresOf(sign("u")).crossed);
-    EXPECT_NEAR(featuresOf(sign("5")).pointing.y, 1, 0.05);
+    Features fist = target("s"), open = target("5");
+    for (int f = 1; f < kFingers; ++f) {
+        EXPECT_GT(fist.bend[f], 0.8f) << f;
+        EXPECT_LT(open.bend[f], 0.1f) << f;
+    }
+    EXPECT_TRUE(target("r").crossed);
+    EXPECT_FALSE(target("u").crossed);
+    EXPECT_TRUE(target("e").tipsOnThumb);
+    EXPECT_FALSE(target("s").tipsOnThumb);
+    EXPECT_GT(target("v").spread, 12);
+    EXPECT_LT(target("u").spread, 3);
+    EXPECT_NEAR(target("5").pointing.y, 1, 0.05);
+    EXPECT_NEAR(target("g").pointing.x, 1, 0.05);
+    EXPECT_LT(target("q").pointing.y, -0.9f);
 }
 
-TEST(Judge, EachSignMovedTurnedAndNoisyIsItselfAndNotItsLookAlikes) {
-    const std::map<std::string, std::vector<std::string>> lookAlikes = {
-        {"a", {"s", "t", "n", "m"}},
-        {"s", {"a", "t", "n", "m"}},
-        {"t", {"a", "s", "n", "m"}},
-        {"n", {"t", "m", "s"}},
-        {"m", {"n", "t", "s"}},
-        {"b", {"5"}},
-        {"5", {"b"}},
-        {"u", {"r", "l"}},
-        {"r", {"u"}},
-        {"l", {"d", "u"}},
-        {"d", {"l"}},
-    };
+// Signs the judge cannot tell apart from one still hand: the same handshape (F and 9, V and 2),
+// or the same shape told apart only by its movement (I and J, 1 and Z).
+const std::set<std::pair<std::string, std::string>> kSameShape = {{"f", "9"}, {"9", "f"}, {"v", "2"}, {"2", "v"},
+                                                                  {"i", "j"}, {"j", "i"}, {"1", "z"}, {"z", "1"}};
+
+TEST(Judge, EverySignHeldALittleDifferentlyIsItselfAndNoOther) {
+    std::vector<std::string> signs = referenceSigns();
     uint32_t seed = 1;
-    for (const auto& [name, others] : lookAlikes) {
-        Features target = featuresOf(sign(name));
+    for (const std::string& name : signs) {
         for (float yaw : {-20.f, 0.f, 20.f})
             for (float roll : {-15.f, 15.f}) {
-                Landmarks seen =
-                    turned(sign(name), yaw, roll, 0.8f + 0.05f * float(seed % 6), {40, -12, 300}, 1.5f, seed);
-                ++seed;
-                Verdict v = judge(featuresOf(seen), target);
-                EXPECT_TRUE(v.right) << name << " yaw " << yaw << " roll " << roll << ": "
-                                     << (v.corrections.empty() ? "" : messageKey(v.corrections[0]));
+                float scale = 0.7f + 0.1f * float(seed % 6);  // a child's hand to an adult's
+                Landmarks seen = turned(sign(name), yaw, roll, scale, {40, -12, 300}, 1.0f, seed++);
+                Verdict v = judge(featuresOf(seen), target(name));
+                EXPECT_TRUE(v.right) << name << " yaw " << yaw << " roll " << roll << ": " << describe(v);
             }
-        for (const std::string& other : others)
-            EXPECT_FALSE(judge(featuresOf(sign(other)), target).right) << other << " passed for " << name;
+        for (const std::string& other : signs)
+            if (other != name && !kSameShape.count({other, name})) {
+                Landmarks seen = turned(sign(other), 10, -8, 0.9f, {-20, 5, 250}, 1.0f, seed++);
+                EXPECT_FALSE(judge(featuresOf(seen), target(name)).right) << other << " passed for " << name;
+            }
     }
 }
 
-TEST(Judge, ALookAlikeIsToldWhatToChange) {
+TEST(Judge, ALookAlikeIsToldWhatToChangeFirst) {
     using K = Correction::Kind;
     struct Case {
         const char* offered;
@@ -161,34 +127,68 @@ TEST(Judge, ALookAlikeIsToldWhatToChange) {
         Correction first;
     };
     for (Case c : {
-             Case{"s", "t", {K::ThumbUnder, Finger::Index}},   // tuck the thumb under the first finger
-             Case{"t", "s", {K::ThumbAcross, Finger::Thumb}},  // lay it across the front
+             Case{"s", "t", {K::ThumbUnder, Finger::Index}},
+             Case{"t", "s", {K::ThumbAcross, Finger::Thumb}},
              Case{"s", "a", {K::ThumbBeside, Finger::Thumb}},
+             Case{"a", "s", {K::ThumbAcross, Finger::Thumb}},
              Case{"t", "n", {K::ThumbUnder, Finger::Middle}},
              Case{"n", "m", {K::ThumbUnder, Finger::Ring}},
-             Case{"b", "5", {K::ThumbOut, Finger::Thumb}},
+             Case{"m", "n", {K::ThumbUnder, Finger::Middle}},
+             Case{"s", "e", {K::TipsOnThumb, Finger::Index}},
+             Case{"e", "s", {K::TipsInPalm, Finger::Index}},
+             Case{"a", "10", {K::ThumbOut, Finger::Thumb}},
+             Case{"v", "k", {K::ThumbBetween, Finger::Thumb}},
+             Case{"k", "v", {K::ThumbAcross, Finger::Thumb}},
+             Case{"u", "v", {K::Spread, Finger::Index}},
+             Case{"v", "u", {K::Together, Finger::Index}},
+             Case{"b", "4", {K::Spread, Finger::Index}},
+             Case{"4", "b", {K::Together, Finger::Index}},
              Case{"u", "r", {K::Cross, Finger::Middle}},
              Case{"r", "u", {K::Uncross, Finger::Middle}},
+             Case{"k", "p", {K::PointDown}},
+             Case{"p", "k", {K::PointUp}},
+             Case{"g", "q", {K::PointDown}},
+             Case{"q", "g", {K::PointSideways}},
+             Case{"u", "h", {K::PointSideways}},
+             Case{"h", "u", {K::PointUp}},
+             Case{"g", "h", {K::ThumbAcross, Finger::Thumb}},
+             Case{"1", "d", {K::ThumbTouch, Finger::Middle}},
+             Case{"d", "1", {K::ThumbAcross, Finger::Thumb}},
+             Case{"w", "6", {K::ThumbTouch, Finger::Pinky}},
+             Case{"8", "7", {K::ThumbTouch, Finger::Ring}},
+             Case{"f", "8", {K::ThumbTouch, Finger::Middle}},
+             Case{"o", "c", {K::ThumbOut, Finger::Thumb}},
              Case{"l", "5", {K::Straighten, Finger::Middle}},
              Case{"5", "l", {K::Bend, Finger::Middle}},
+             Case{"x", "1", {K::Straighten, Finger::Index}},
+             Case{"i", "y", {K::ThumbOut, Finger::Thumb}},
          }) {
-        Verdict v = judge(featuresOf(sign(c.offered)), featuresOf(sign(c.target)));
+        Landmarks offered = turned(sign(c.offered), -10, 6, 1.1f, {5, 5, 200}, 1.0f, 7);
+        Verdict v = judge(featuresOf(offered), target(c.target));
         ASSERT_FALSE(v.corrections.empty()) << c.offered << " for " << c.target;
-        EXPECT_EQ(v.corrections[0], c.first)
-            << c.offered << " for " << c.target << ": got " << messageKey(v.corrections[0]) << " "
-            << fingerKey(v.corrections[0].finger);
+        EXPECT_EQ(v.corrections[0], c.first) << c.offered << " for " << c.target << ": got " << describe(v);
     }
-    // A hand pointing down for a sign that points up is told to turn first.
-    Landmarks down = turned(sign("5"), 0, 180, 1, {}, 0, 1);
-    Verdict v = judge(featuresOf(down), featuresOf(sign("5")));
+}
+
+TEST(Judge, CorrectionsReadAsAChildWouldSayThem) {
+    using K = Correction::Kind;
+    Verdict v = judge(target("s"), target("t"));
     ASSERT_FALSE(v.corrections.empty());
-    EXPECT_EQ(v.corrections[0].kind, K::PointUp);
+    EXPECT_EQ(englishText(v.corrections[0]), "Tuck your thumb under your first finger.");
+    EXPECT_EQ(englishText({K::Straighten, Finger::Pinky}), "Straighten your little finger.");
+    EXPECT_EQ(englishText({K::ThumbTouch, Finger::Ring}), "Touch your thumb to the tip of your ring finger.");
+    // Every kind has a key and a sentence.
+    for (int k = 0; k <= int(K::TipsInPalm); ++k) {
+        Correction c{K(k), Finger::Middle};
+        EXPECT_FALSE(messageKey(c).empty()) << k;
+        EXPECT_EQ(englishText(c).back(), '.') << k;
+    }
 }
 
 TEST(Judge, ALeftHandMirroredIsTheRightHandsSign) {
     Landmarks left = mirrored(turned(sign("t"), 10, -5, 1, {}, 1, 3));
-    EXPECT_FALSE(judge(featuresOf(left), featuresOf(sign("t"))).right);
-    EXPECT_TRUE(judge(featuresOf(mirrored(left)), featuresOf(sign("t"))).right);
+    EXPECT_FALSE(judge(featuresOf(left), target("t")).right);
+    EXPECT_TRUE(judge(featuresOf(mirrored(left)), target("t")).right);
 }
 
 TEST(Hold, AcceptsOnceAfterAnUnbrokenHold) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace quindle {
 
 // Opens "voc.sqlite" in the documents folder into myapp().db, closing any handle opened before,

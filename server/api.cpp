@@ -2,6 +2,9 @@
 // so a refused request changes nothing.
 #include "api.h"
 
+#include <atomic>
+
+#include "clock.h"
 #include "log.h"
 #include "player_id.h"
 
@@ -82,6 +85,23 @@ const char* queryErrorText(QueryError e) {
   return "bad query";
 }
 
+// While a shared service is down every request fails alike: one line a
+// second says so, with how many it stands for.
+void logFailure(const StoreError& e) {
+  static std::atomic<int64_t> lastSecond{0};
+  static std::atomic<int> unlogged{0};
+  int64_t now = unixNow();
+  int64_t last = lastSecond.load();
+  if (now == last || !lastSecond.compare_exchange_strong(last, now)) {
+    ++unlogged;
+    return;
+  }
+  int more = unlogged.exchange(0);
+  if (more > 0) logLine("storage failed: %s (%d more failed since the last such line)", e.what(), more);
+  else
+    logLine("storage failed: %s", e.what());
+}
+
 Response ok(std::string body) {
   Response r;
   r.body = std::move(body);
@@ -90,7 +110,7 @@ Response ok(std::string body) {
 
 }  // namespace
 
-Api::Api(Ranking& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
+Api::Api(RankingService& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
          bool logAddresses)
     : ranking_(ranking),
       countries_(countries),
@@ -136,9 +156,16 @@ void Api::handle(const Request& request, Reply reply) {
   }
   if (query.error != QueryError::None) return reply(refuse(400, queryErrorText(query.error)));
 
-  if (name == "player_insert.php") return playerInsert(query, request, reply);
-  if (name == "player_rank.php") return reply(playerRank(query));
-  if (name == "noofplayer.php") return reply(ok(std::to_string(ranking_.playerCount())));
+  // A shared ranking's reads and limits ask Redis, which may fail; nothing
+  // below hands `reply` on before its last call that can throw.
+  try {
+    if (name == "player_insert.php") return playerInsert(query, request, reply);
+    if (name == "player_rank.php") return reply(playerRank(query));
+    if (name == "noofplayer.php") return reply(ok(std::to_string(ranking_.playerCount())));
+  } catch (const StoreError& e) {
+    logFailure(e);
+    return reply(refuse(500, "storage failed"));
+  }
   auto list = ranking_.listJson();
   if (!list) return reply(refuse(500, "storage failed"));
   Response r;
@@ -151,8 +178,14 @@ void Api::health(Reply& reply) {
   ranking_.checkHealth([this, reply = std::move(reply)](const WriteResult& result) {
     Response r;
     r.contentType = "application/json";
-    if (result.outcome == WriteResult::Outcome::Done) {
-      r.body = R"({"status":"ok","players":)" + std::to_string(ranking_.playerCount()) + "}";
+    std::optional<size_t> players;
+    try {
+      if (result.outcome == WriteResult::Outcome::Done) players = ranking_.playerCount();
+    } catch (const StoreError&) {
+      // answered as failing below
+    }
+    if (players) {
+      r.body = R"({"status":"ok","players":)" + std::to_string(*players) + "}";
     } else {
       r = refuse(503, "the database takes no writes");
       r.contentType = "application/json";

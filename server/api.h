@@ -12,7 +12,7 @@
 
 #include "countries.h"
 #include "query.h"
-#include "ranking.h"
+#include "ranking_service.h"
 #include "rate_limiter.h"
 #include "response.h"
 
@@ -37,7 +37,7 @@ struct Limits {
 
 class Api {
  public:
-  Api(Ranking& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
+  Api(RankingService& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
       bool logAddresses);
 
   void handle(const Request& request, Reply reply);
@@ -53,7 +53,7 @@ class Api {
   bool overLimit(const Request& r, const std::string& id, Reply& reply);
   Response refuse(int status, std::string reason);
 
-  Ranking& ranking_;
+  RankingService& ranking_;
   const Countries& countries_;
   Limits limits_;
   std::string base_;

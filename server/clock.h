@@ -1,13 +1,20 @@
 // Seconds on a monotonic clock, as a function so that tests can pass a
-// virtual one.
+// virtual one; and the wall clock's Unix seconds.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace quindle::server {
 
 using Clock = std::function<double()>;
+
+// Unix seconds, as the store's time stamps are kept.
+inline int64_t unixNow() {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
 
 inline Clock steadyClock() {
   return [] {

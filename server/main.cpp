@@ -1,5 +1,7 @@
-// quindle-server: runs until SIGTERM or SIGINT, then stops cleanly; or, with
-// --backup, copies the database and exits.
+// quindle-server: runs until SIGTERM or SIGINT, then stops cleanly; SIGHUP
+// has a server on shared ranks rebuild them from the store. With --backup it
+// copies the database and exits, with --rebuild-ranks it rebuilds the ranks
+// and exits.
 #include <signal.h>
 
 #include <cstdio>
@@ -33,14 +35,25 @@ int main(int argc, char** argv) {
     return parsed.exitCode;
   }
   if (!parsed.backupTo.empty()) return backup(*parsed.settings, parsed.backupTo);
+  if (parsed.settings->rebuildRanks) {
+    try {
+      size_t n = QuindleServer::rebuildRanksOnce(*parsed.settings);
+      logLine("ranks rebuilt from the store: %zu players", n);
+      return 0;
+    } catch (const std::exception& e) {
+      logLine("cannot rebuild the ranks: %s", e.what());
+      return 1;
+    }
+  }
 
   // Blocked before any thread starts, so every thread inherits the mask and
   // the signals reach only the sigwait below.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   const Settings& s = *parsed.settings;
@@ -59,10 +72,14 @@ int main(int argc, char** argv) {
   }
   bool v6 = s.host.find(':') != std::string::npos;
   logLine("version %s listening on %s%s%s:%u, %zu players in %s", versionNumber(), v6 ? "[" : "", s.host.c_str(),
-          v6 ? "]" : "", static_cast<unsigned>(server.port()), server.players(), s.dbPath.c_str());
+          v6 ? "]" : "", static_cast<unsigned>(server.port()), server.players(), server.storeName().c_str());
 
   int sig = 0;
-  sigwait(&stopSignals, &sig);
+  for (;;) {
+    sigwait(&signals, &sig);
+    if (sig != SIGHUP) break;
+    if (server.rebuildRanks()) logLine("rebuilding the ranks from the store on SIGHUP");
+  }
   logLine("stopping on %s", sig == SIGTERM ? "SIGTERM" : "SIGINT");
   server.stop();
   logLine("stopped");

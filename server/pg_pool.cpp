@@ -43,15 +43,13 @@ void onNotice(void*, const PGresult* r) {
 }
 
 // A connection whose server hung up (a restart, an administrator's shutdown)
-// has its socket readable at EOF; finding that now costs one poll and spares
+// has its socket readable: an idle connection is sent nothing else, since no
+// one here listens for notifications. Finding that costs one poll and spares
 // the request a statement sent into a dead connection.
 bool looksAlive(PGconn* conn) {
   if (!conn || PQstatus(conn) != CONNECTION_OK) return false;
   pollfd p{PQsocket(conn), POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return true;
-  if (!PQconsumeInput(conn)) return false;
-  while (PGnotify* n = PQnotifies(conn)) PQfreemem(n);
-  return PQstatus(conn) == CONNECTION_OK;
+  return poll(&p, 1, 0) == 0;
 }
 
 }  // namespace

@@ -2,28 +2,58 @@
 // then the writer thread, so no request is running when the store closes.
 #include "quindle_server.h"
 
+#include "postgres_store.h"
+#include "ranking.h"
+#include "redis_limiter.h"
+#include "service_url.h"
+#include "shared_ranking.h"
+#include "sqlite_store.h"
+#include "treap_rank_index.h"
+
 namespace quindle::server {
 
-QuindleServer::QuindleServer(Settings settings) : settings_(std::move(settings)) {
+QuindleServer::QuindleServer(Settings settings) : settings_(std::move(settings)), virtualClock_(settings_.clock) {
   if (!settings_.clock) settings_.clock = steadyClock();
 }
 
 QuindleServer::~QuindleServer() { stop(); }
 
 void QuindleServer::start() {
-  countries_ = std::make_unique<Countries>(Countries::load(settings_.isoCodesPath));
-  // Before the database is opened: a second server on it would keep its own
-  // ranking in memory and the two would drift apart.
-  lock_ = std::make_unique<FileLock>(settings_.dbPath);
-  store_ = std::make_unique<SqliteStore>(settings_.dbPath, settings_.sync);
-  index_ = std::make_unique<TreapRankIndex>();
-  ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, settings_.top, settings_.clock);
+  const Settings& s = settings_;
+  countries_ = std::make_unique<Countries>(Countries::load(s.isoCodesPath));
+  if (!s.ranks.empty()) {
+    auto store = std::make_unique<PostgresStore>(s.store, s.storeConnections);
+    // One connection for each HTTP thread, the writer thread and the keeper.
+    redis_ = std::make_unique<RedisPool>(s.ranks, s.threads + 2);
+    ranks_ = std::make_unique<RedisRanks>(*redis_, kMaxTop);
+    auto shared = std::make_unique<SharedRanking>(*store, *ranks_, *countries_, s.top, s.clock);
+    shared_ = shared.get();
+    store_ = std::move(store);
+    ranking_ = std::move(shared);
+    // Redis's clock is the one all servers share; tests bring their own.
+    Clock limitClock = virtualClock_ ? s.clock : Clock{};
+    registrations_ =
+        std::make_unique<RedisLimiter>(*redis_, "register", s.registerBurst, s.registerPerMinute, limitClock);
+    addressWrites_ = std::make_unique<RedisLimiter>(*redis_, "address_writes", s.addressWriteBurst,
+                                                    s.addressWritesPerMinute, limitClock);
+    idWrites_ = std::make_unique<RedisLimiter>(*redis_, "player_writes", s.writeBurst, s.writesPerMinute, limitClock);
+  } else {
+    if (s.store.empty()) {
+      // Before the database is opened: a second server on it would keep its
+      // own ranking in memory and the two would drift apart.
+      lock_ = std::make_unique<FileLock>(s.dbPath);
+      store_ = std::make_unique<SqliteStore>(s.dbPath, s.sync);
+    } else {
+      store_ = std::make_unique<PostgresStore>(s.store, s.storeConnections);
+    }
+    index_ = std::make_unique<TreapRankIndex>();
+    ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, s.top, s.clock);
+    registrations_ = std::make_unique<TokenBucketLimiter>(s.registerBurst, s.registerPerMinute, s.clock);
+    addressWrites_ = std::make_unique<TokenBucketLimiter>(s.addressWriteBurst, s.addressWritesPerMinute, s.clock);
+    idWrites_ = std::make_unique<TokenBucketLimiter>(s.writeBurst, s.writesPerMinute, s.clock);
+  }
   ranking_->load();
   ranking_->start();
-  const Settings& s = settings_;
-  registrations_ = std::make_unique<TokenBucketLimiter>(s.registerBurst, s.registerPerMinute, s.clock);
-  addressWrites_ = std::make_unique<TokenBucketLimiter>(s.addressWriteBurst, s.addressWritesPerMinute, s.clock);
-  idWrites_ = std::make_unique<TokenBucketLimiter>(s.writeBurst, s.writesPerMinute, s.clock);
   api_ = std::make_unique<Api>(*ranking_, *countries_, Limits{*registrations_, *addressWrites_, *idWrites_}, s.basePath,
                                s.verbose, s.logAddresses);
   http_ = std::make_unique<HttpServer>(settings_, *api_);
@@ -40,9 +70,44 @@ void QuindleServer::stop() {
   addressWrites_.reset();
   registrations_.reset();
   ranking_.reset();
+  shared_ = nullptr;
   index_.reset();
+  ranks_.reset();
+  redis_.reset();
   store_.reset();
   lock_.reset();
+}
+
+size_t QuindleServer::players() const {
+  if (!ranking_) return 0;
+  try {
+    return ranking_->playerCount();
+  } catch (const StoreError&) {
+    return 0;
+  }
+}
+
+std::string QuindleServer::storeName() const {
+  const Settings& s = settings_;
+  if (s.store.empty()) return s.dbPath;
+  std::string name = withoutPassword(s.store);
+  if (!s.ranks.empty()) name += ", ranks in " + withoutPassword(s.ranks);
+  return name;
+}
+
+bool QuindleServer::rebuildRanks() {
+  if (!shared_) return false;
+  shared_->rebuildRanks();
+  return true;
+}
+
+size_t QuindleServer::rebuildRanksOnce(const Settings& s) {
+  PostgresStore store(s.store, 1);
+  RedisPool redis(s.ranks, 1);
+  RedisRanks ranks(redis, kMaxTop);
+  auto n = ranks.rebuild(store, std::chrono::minutes(5));
+  if (!n) throw RanksError("another server's rebuild of the ranks did not end within 5 minutes");
+  return *n;
 }
 
 }  // namespace quindle::server

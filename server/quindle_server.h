@@ -1,43 +1,67 @@
 // The whole server in one object: storage, country names, ranking, rate
-// limit and HTTP. main() runs one; tests run one in-process on a free port.
+// limits and HTTP. main() runs one; tests run one in-process on a free port.
+// The settings choose the embedded parts (SQLite or one server's PostgreSQL,
+// ranks and limits in memory) or the shared ones (PostgreSQL and Redis).
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "api.h"
 #include "countries.h"
 #include "file_lock.h"
 #include "http_server.h"
-#include "ranking.h"
+#include "rank_index.h"
+#include "ranking_service.h"
 #include "rate_limiter.h"
+#include "redis_pool.h"
+#include "redis_ranks.h"
 #include "settings.h"
-#include "sqlite_store.h"
-#include "treap_rank_index.h"
+#include "store.h"
 
 namespace quindle::server {
+
+class SharedRanking;
 
 class QuindleServer {
  public:
   explicit QuindleServer(Settings settings);
   ~QuindleServer();
 
-  // Opens the database, rebuilds the index and starts serving; throws
+  // Opens the store, rebuilds the ranks and starts serving; throws
   // std::runtime_error (or StoreError) naming what failed.
   void start();
   void stop();
 
   uint16_t port() const { return http_ ? http_->port() : 0; }
-  size_t players() const { return ranking_ ? ranking_->playerCount() : 0; }
+  // 0 when the ranks cannot be read.
+  size_t players() const;
   unsigned openConnections() const { return http_ ? http_->openConnections() : 0; }
   const Settings& settings() const { return settings_; }
+  // Where the players and the ranks are, without passwords.
+  std::string storeName() const;
+
+  // Rebuilds the shared ranks from the store while the server runs (SIGHUP);
+  // false when the ranks are in memory, which a rebuild would not change.
+  bool rebuildRanks();
+  // For tests: the shared ranking, or null for the embedded one.
+  SharedRanking* shared() const { return shared_; }
+
+  // --rebuild-ranks: rebuilds the shared ranks without serving; returns the
+  // number of players. Throws StoreError.
+  static size_t rebuildRanksOnce(const Settings& settings);
 
  private:
   Settings settings_;
   std::unique_ptr<FileLock> lock_;  // on the database file, held until the store is closed
+  bool virtualClock_;               // the settings came with a clock of their own (tests)
   std::unique_ptr<Store> store_;
   std::unique_ptr<RankIndex> index_;
+  std::unique_ptr<RedisPool> redis_;
+  std::unique_ptr<RedisRanks> ranks_;
   std::unique_ptr<Countries> countries_;
-  std::unique_ptr<Ranking> ranking_;
+  std::unique_ptr<RankingService> ranking_;
+  SharedRanking* shared_ = nullptr;
   std::unique_ptr<Limiter> registrations_, addressWrites_, idWrites_;
   std::unique_ptr<Api> api_;
   std::unique_ptr<HttpServer> http_;

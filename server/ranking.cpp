@@ -5,8 +5,8 @@
 #include "ranking.h"
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 
+#include "list_json.h"
 #include "log.h"
 
 namespace quindle::server {
@@ -26,11 +26,6 @@ struct Effect {
 };
 
 }  // namespace
-
-int64_t unixNow() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
 
 Ranking::Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock)
     : store_(store),
@@ -214,22 +209,7 @@ void Ranking::renderList() {
     listStale_ = true;
     return;
   }
-  auto out = nlohmann::ordered_json::array();
-  for (const auto& r : rows) {
-    nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    if (r.country) {
-      if (auto name = countries_.name(*r.country)) {
-        row["country"] = *r.country;
-        row["country_name"] = *name;
-      }
-    }
-    row["playername"] = r.name;
-    if (r.gender) row["gender"] = *r.gender;
-    if (r.age) row["age"] = *r.age;
-    row["total_score"] = r.score;
-    out.push_back(std::move(row));
-  }
-  auto body = std::make_shared<const std::string>(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  auto body = std::make_shared<const std::string>(listBody(rows, countries_));
   std::lock_guard lock(listMu_);
   list_ = std::move(body);
   listStale_ = false;

@@ -23,68 +23,36 @@
 #include "countries.h"
 #include "player_id.h"
 #include "rank_index.h"
+#include "ranking_service.h"
 #include "store.h"
 #include "write_queue.h"
 
 namespace quindle::server {
 
-struct Registration {
-  std::string name;
-  std::optional<std::string> country;
-};
-
-struct ProfileChange {
-  std::string id;
-  Profile profile;
-};
-
-struct ScoreChange {
-  std::string id;
-  int64_t score = 0;
-  int level = 0;
-};
-
-// A write that changes no player, to learn whether the store takes writes.
-struct HealthCheck {};
-
-using WriteRequest = std::variant<Registration, ProfileChange, ScoreChange, HealthCheck>;
-
-struct WriteResult {
-  enum class Outcome { Done, UnknownId, Failed };
-  Outcome outcome = Outcome::Done;
-  std::string id;  // the new player's id, after a registration
-};
-
-// Called once per write, on the writer thread, after its batch was committed
-// (or failed); keep it short, since the next batch waits for it.
-using WriteDone = std::function<void(const WriteResult&)>;
-
-class Ranking {
+class Ranking final : public RankingService {
  public:
   Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock);
-  ~Ranking();
+  ~Ranking() override;
   Ranking(const Ranking&) = delete;
   Ranking& operator=(const Ranking&) = delete;
 
   // Rebuilds memory from the store, before start(); returns the number of
   // players. Throws StoreError.
-  size_t load();
-  void start();
+  size_t load() override;
+  void start() override;
   // Commits and acknowledges every write already queued, then ends the
   // writer thread. A write after that is answered Failed at once.
-  void stop();
+  void stop() override;
 
-  void write(WriteRequest request, WriteDone done);
+  void write(WriteRequest request, WriteDone done) override;
   // Done at once when a batch was committed within the last second, else
   // after a probe write of its own.
-  void checkHealth(WriteDone done);
+  void checkHealth(WriteDone done) override;
 
-  bool knows(std::string_view id) const;
-  // 1 + the number of players with a strictly greater score.
-  std::optional<int64_t> rank(std::string_view id) const;
-  size_t playerCount() const;
-  // The JSON list of the best `top` players, without ids.
-  std::shared_ptr<const std::string> listJson() const;
+  bool knows(std::string_view id) const override;
+  std::optional<int64_t> rank(std::string_view id) const override;
+  size_t playerCount() const override;
+  std::shared_ptr<const std::string> listJson() const override;
 
  private:
   struct Pending {
@@ -116,7 +84,5 @@ class Ranking {
 
   WriteQueue<Pending> queue_;
 };
-
-int64_t unixNow();
 
 }  // namespace quindle::server

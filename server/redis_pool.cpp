@@ -145,16 +145,21 @@ std::vector<RedisReply> RedisPool::Lease::pipeline(const std::vector<std::vector
   return replies;
 }
 
-RedisReply RedisPool::Lease::eval(const RedisScript& script, const std::vector<std::string_view>& keys,
-                                  const std::vector<std::string_view>& args) {
+const std::string& RedisPool::Lease::sha(const RedisScript& script) {
   auto sha = slot_->shas.find(script.name);
   if (sha == slot_->shas.end()) {
     RedisReply loaded = command({"SCRIPT", "LOAD", script.source});
     if (loaded.isError()) throw RanksError("script " + std::string(script.name) + ": " + std::string(loaded.text()));
     sha = slot_->shas.emplace(script.name, std::string(loaded.text())).first;
   }
+  return sha->second;
+}
+
+RedisReply RedisPool::Lease::eval(const RedisScript& script, const std::vector<std::string_view>& keys,
+                                  const std::vector<std::string_view>& args) {
+  const std::string& digest = sha(script);
   std::string count = std::to_string(keys.size());
-  std::vector<std::string_view> argv = {"EVALSHA", sha->second, count};
+  std::vector<std::string_view> argv = {"EVALSHA", digest, count};
   argv.insert(argv.end(), keys.begin(), keys.end());
   argv.insert(argv.end(), args.begin(), args.end());
   RedisReply r = command(argv);
@@ -162,8 +167,8 @@ RedisReply RedisPool::Lease::eval(const RedisScript& script, const std::vector<s
     // Redis forgot its scripts (SCRIPT FLUSH) without dropping us.
     argv[0] = "EVAL";
     argv[1] = script.source;
-    slot_->shas.erase(sha);
     r = command(argv);
+    slot_->shas.erase(script.name);
   }
   return r;
 }

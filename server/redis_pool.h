@@ -67,6 +67,8 @@ class RedisPool {
     std::vector<RedisReply> pipeline(const std::vector<std::vector<std::string>>& commands);
     RedisReply eval(const RedisScript& script, const std::vector<std::string_view>& keys,
                     const std::vector<std::string_view>& args);
+    // The script's SHA1 for EVALSHA in a pipeline, loading it if need be.
+    const std::string& sha(const RedisScript& script);
     // The server's run id (new at every start of Redis), read at connect.
     const std::string& runId() const;
     // True the first time a newly opened connection is lent.

@@ -2,6 +2,7 @@
 // not at all, and a reader never sees a write half done.
 #include "redis_ranks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <thread>
@@ -248,6 +249,35 @@ void RedisRanks::remove(std::string_view id) {
   run(c, kRemove, {kRanks, kMembers, kBuilt, kList, kRebuild}, {id});
 }
 
+void RedisRanks::apply(const std::vector<Change>& changes) {
+  if (changes.empty()) return;
+  auto c = lease();
+  std::vector<std::vector<std::string>> commands;
+  for (const Change& ch : changes) {
+    switch (ch.kind) {
+      case Change::Kind::Put:
+        commands.push_back({"EVALSHA", c.sha(kPut), "5", std::string(kRanks), std::string(kMembers),
+                            std::string(kBuilt), std::string(kList), std::string(kRebuild), ch.id,
+                            std::to_string(ch.key.score), member(ch.id, ch.key), limit_});
+        break;
+      case Change::Kind::Touch:
+        commands.push_back({"EVALSHA", c.sha(kTouch), "4", std::string(kRanks), std::string(kMembers),
+                            std::string(kBuilt), std::string(kList), ch.id, limit_});
+        break;
+      case Change::Kind::Remove:
+        commands.push_back({"EVALSHA", c.sha(kRemove), "5", std::string(kRanks), std::string(kMembers),
+                            std::string(kBuilt), std::string(kList), std::string(kRebuild), ch.id});
+        break;
+    }
+  }
+  for (const RedisReply& r : c.pipeline(commands)) {
+    if (!r.isError()) continue;
+    std::string text(r.text());
+    if (text.rfind("NOTBUILT", 0) == 0) throw RanksNotBuilt("ranks: " + text.substr(9));
+    throw RanksError("ranks: " + text);
+  }
+}
+
 bool RedisRanks::built() {
   auto c = lease();
   RedisReply r = c.command({"GET", kBuilt});
@@ -255,7 +285,7 @@ bool RedisRanks::built() {
   return !r.isNil() && r.text() == c.runId();
 }
 
-size_t RedisRanks::rebuild(Store& store, std::chrono::milliseconds wait) {
+std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::milliseconds wait) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + wait;
   const std::string suffix = "~" + PlayerId::generate().text();
@@ -268,8 +298,8 @@ size_t RedisRanks::rebuild(Store& store, std::chrono::milliseconds wait) {
     }
     // Another server is rebuilding: its set will hold everything ours would.
     for (;;) {
-      if (Clock::now() > deadline) throw RanksError("another server's rebuild of the ranks did not end in time");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (Clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), deadline - Clock::now()));
       auto c = lease();
       RedisReply r = c.command({"EXISTS", kRebuild});
       if (r->type == REDIS_REPLY_INTEGER && r->integer == 0) break;

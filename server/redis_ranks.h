@@ -58,9 +58,20 @@ class RedisRanks {
   void touch(std::string_view id);
   void remove(std::string_view id);
 
-  // Refills the set from the store's keys; returns the number of players. If
-  // another server is rebuilding, waits for it instead (up to `wait`).
-  size_t rebuild(Store& store, std::chrono::milliseconds wait = std::chrono::minutes(5));
+  // Several of the above in one round trip. Each one is whole, but when the
+  // call throws, any of them may or may not have been made.
+  struct Change {
+    enum class Kind { Put, Touch, Remove };
+    Kind kind;
+    std::string id;
+    RankKey key;  // for Put
+  };
+  void apply(const std::vector<Change>& changes);
+
+  // Refills the set from the store's keys; returns the number of players.
+  // If another server is rebuilding, waits up to `wait` for it to end
+  // instead, and returns nothing if it has not.
+  std::optional<size_t> rebuild(Store& store, std::chrono::milliseconds wait = std::chrono::minutes(5));
   // False when the set must be rebuilt: missing, or filled in an earlier run of Redis
   // (one restarted from a snapshot older than the store).
   bool built();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "query.h"
+#include "service_url.h"
 
 #ifndef QUINDLE_VERSION
 #error "the build defines QUINDLE_VERSION"
@@ -84,7 +85,25 @@ const std::vector<Option>& options() {
        "address to serve on (default 127.0.0.1:8765;\nIPv6 as [::1]:8765; port 0 picks a free one)", parseListen},
       {"db", "PATH", "SQLite database, created when missing\n(default quindle-ranking.sqlite)",
        text(&Settings::dbPath)},
-      {"top", "N", "rows in the ranking list (default 100)", number(&Settings::top, 1, 10000)},
+      {"store", "URL|PATH", "the players: a postgresql:// URL, shared by many\nservers, or a SQLite database as --db",
+       [](const std::string& v, Settings& s) {
+         if (isPostgresUrl(v)) s.store = v;
+         else
+           s.dbPath = v;
+         return !v.empty();
+       }},
+      {"store-connections", "N", "connections to PostgreSQL (default 8)", number(&Settings::storeConnections, 1, 1000)},
+      {"ranks", "URL",
+       "the ranks in Redis (redis://[:PASSWORD@]HOST[:PORT][/DB])\ninstead of memory, shared by many servers; "
+       "needs\n--store postgresql://...",
+       [](const std::string& v, Settings& s) {
+         s.ranks = v;
+         return parseRedisUrl(v).has_value();
+       }},
+      {"rebuild-ranks", nullptr,
+       "rebuild the ranks in Redis from the store and exit\n(SIGHUP has a running server do it)",
+       flag(&Settings::rebuildRanks)},
+      {"top", "N", "rows in the ranking list (default 100)", number(&Settings::top, 1, kMaxTop)},
       {"base-path", "PATH", "path of the app's base address (default /)",
        [](const std::string& v, Settings& s) {
          s.basePath = v;
@@ -175,8 +194,9 @@ std::string readConfig(const std::string& path, Settings& s) {
     std::string name = trim(line.substr(0, eq));
     std::string value = trim(line.substr(eq + 1));
     const Option* o = findOption(name);
-    if (!o) return where + "unknown setting " + name;
-    if (!o->set(value, s)) return where + "bad value for " + name + ": " + value;
+    // A command, like --backup: in the file it would have every start exit.
+    if (!o || name == "rebuild-ranks") return where + "unknown setting " + name;
+    if (!o->set(value, s)) return where + "bad value for " + name + ": " + withoutPassword(value);
   }
   if (in.bad()) return "cannot read config file " + path;
   return "";
@@ -284,7 +304,10 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
     if (std::string error = readConfig(configPath, s); !error.empty()) return failure(error);
   }
   for (const auto& [name, value] : given)
-    if (!findOption(name)->set(value, s)) return failure("bad value for --" + name + ": " + value);
+    if (!findOption(name)->set(value, s)) return failure("bad value for --" + name + ": " + withoutPassword(value));
+  if (!s.ranks.empty() && s.store.empty())
+    return failure("--ranks needs --store postgresql://..., which all the servers share");
+  if (s.rebuildRanks && s.ranks.empty()) return failure("--rebuild-ranks needs --ranks and --store");
   ParseOutcome out;
   out.settings = std::move(s);
   out.backupTo = backupTo;

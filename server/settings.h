@@ -14,10 +14,21 @@
 
 namespace quindle::server {
 
+// The longest ranking list a server shows (--top).
+inline constexpr int kMaxTop = 10000;
+
 struct Settings {
   std::string host = "127.0.0.1";  // an IPv4 or IPv6 address literal
   uint16_t port = 8765;            // 0 picks a free port
   std::string dbPath = "quindle-ranking.sqlite";
+  // The players in a shared PostgreSQL (a postgresql:// URL) instead of the
+  // SQLite file at dbPath, through this many connections.
+  std::string store;
+  unsigned storeConnections = 8;
+  // The ranks in a shared Redis (a redis:// URL) instead of memory; needs
+  // the PostgreSQL store. With both, any number of servers answer as one.
+  std::string ranks;
+  bool rebuildRanks = false;  // only rebuild the ranks in Redis from the store, then exit
   int top = 100;
   std::string isoCodesPath = kDefaultIsoCodesPath;
   std::string basePath = "/";  // the app's base address path, ending in "/"

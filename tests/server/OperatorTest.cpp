@@ -97,6 +97,7 @@ TEST(ServerBinary, VersionAndTheConfigFileUnderTheCommandLine) {
         {"top = 0\n", "server.conf:1: bad value for top: 0"},
         {"config = other.conf\n", "unknown setting config"},
         {"backup = copy.sqlite\n", "unknown setting backup"},
+        {"rebuild-ranks = yes\n", "unknown setting rebuild-ranks"},
         {"listen =\n", "bad value for listen"},
     };
     for (const auto& c : bad) {

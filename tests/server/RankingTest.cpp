@@ -12,7 +12,7 @@
 namespace quindle::server::testing {
 namespace {
 
-using RankingList = ServerTest;
+using RankingList = BackendTest;
 
 struct OraclePlayer {
     std::string id, name;
@@ -37,7 +37,7 @@ void expectMatchesOracle(std::vector<OraclePlayer> players,
     }
 }
 
-TEST_F(RankingList, RanksAndOrderMatchASortingOracle) {
+TEST_P(RankingList, RanksAndOrderMatchASortingOracle) {
     std::mt19937 rng(20240607);
     std::vector<OraclePlayer> players;
     int64_t clock = 0;
@@ -70,7 +70,7 @@ TEST_F(RankingList, RanksAndOrderMatchASortingOracle) {
     expectMatchesOracle(players, rankOf, list());
 }
 
-TEST_F(RankingList, ListIsCappedBestFirstAndCarriesNoIds) {
+TEST_P(RankingList, ListIsCappedBestFirstAndCarriesNoIds) {
     settings_.top = 5;
     restart();
     std::vector<std::string> ids;
@@ -92,7 +92,7 @@ TEST_F(RankingList, ListIsCappedBestFirstAndCarriesNoIds) {
     for (const auto& id : ids) EXPECT_EQ(r.body.find(id.substr(0, 8)), std::string::npos);
 }
 
-TEST_F(RankingList, ConcurrentClientsLeaveAConsistentRanking) {
+TEST_P(RankingList, ConcurrentClientsLeaveAConsistentRanking) {
     // Writers and readers at once, each on its own connection; afterwards the
     // index, the count and the list must agree with what was written.
     constexpr int kThreads = 4, kPerThread = 10;
@@ -123,6 +123,8 @@ TEST_F(RankingList, ConcurrentClientsLeaveAConsistentRanking) {
         for (int i = 0; i < kPerThread; ++i)
             EXPECT_EQ(rank(ids[t][i]), std::to_string((kThreads - 1 - t) * kPerThread + (kPerThread - i)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, RankingList, everyBackend(), backendName);
 
 }  // namespace
 }  // namespace quindle::server::testing

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <map>
 #include <random>
 #include <thread>
@@ -164,19 +165,43 @@ TEST_F(RedisRanksTest, WritesDuringARebuildAreKeptAndRebuildersWaitForEachOther)
         std::mt19937 rng(3);
         for (int i = 0; !stop || i < 200; ++i) setScore(hexId(static_cast<int>(rng() % kPlayers)), rng() % 1000);
     });
-    // As two servers would, each on a connection of its own.
+    // Stops and joins the writer however the test body ends, so a failure is
+    // reported as one.
+    struct StopWriter {
+        std::atomic<bool>& stop;
+        std::thread& writer;
+        ~StopWriter() {
+            stop = true;
+            if (writer.joinable()) writer.join();
+        }
+    } stopWriter{stop, writer};
+    // As two servers would, each on a connection of its own, opened while
+    // the writer writes.
     RedisPool otherPool(services_.ranksUrl(), 2);
     RedisRanks other(otherPool, 3);
     SqliteStore firstStore(dir_.path("ranking.sqlite"), SyncMode::Normal);
     SqliteStore secondStore(dir_.path("ranking.sqlite"), SyncMode::Normal);
     size_t counted[2] = {};
-    std::thread second([&] { counted[1] = other.rebuild(secondStore); });
-    counted[0] = ranks_.rebuild(firstStore);
+    std::exception_ptr secondFailed;
+    std::thread second([&] {
+        try {
+            counted[1] = other.rebuild(secondStore).value_or(0);
+        } catch (...) {
+            secondFailed = std::current_exception();
+        }
+    });
+    try {
+        counted[0] = ranks_.rebuild(firstStore).value_or(0);
+    } catch (...) {
+        second.join();
+        throw;
+    }
     second.join();
-    stop = true;
-    writer.join();
+    if (secondFailed) std::rethrow_exception(secondFailed);
     EXPECT_EQ(counted[0], static_cast<size_t>(kPlayers));
     EXPECT_EQ(counted[1], static_cast<size_t>(kPlayers));
+    stop = true;
+    writer.join();
     expectMatchesOracle();
 }
 

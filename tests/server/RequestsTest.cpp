@@ -5,9 +5,9 @@
 namespace quindle::server::testing {
 namespace {
 
-using Requests = ServerTest;
+using Requests = BackendTest;
 
-TEST_F(Requests, RegistrationAnswersAnIdAndListsThePlayerWithoutProfile) {
+TEST_P(Requests, RegistrationAnswersAnIdAndListsThePlayerWithoutProfile) {
     std::string a = registerPlayer("Zoë", "US");
     std::string b = registerPlayer("Bo", "US");
     // Nothing but the id: 32 hex digits, no newline.
@@ -25,7 +25,7 @@ TEST_F(Requests, RegistrationAnswersAnIdAndListsThePlayerWithoutProfile) {
     EXPECT_EQ(rows[1]["playername"], "Bo");  // registered later, so behind at the same score
 }
 
-TEST_F(Requests, CountryCodesAreNamedFromIsoCodesOrLeftOut) {
+TEST_P(Requests, CountryCodesAreNamedFromIsoCodesOrLeftOut) {
     struct Case {
         const char* sent;
         const char* code;  // nullptr: the row has no country
@@ -53,7 +53,7 @@ TEST_F(Requests, CountryCodesAreNamedFromIsoCodesOrLeftOut) {
     }
 }
 
-TEST_F(Requests, ProfileAndScoreUpdateTheRowAndTheRank) {
+TEST_P(Requests, ProfileAndScoreUpdateTheRowAndTheRank) {
     std::string id = registerPlayer("Old name", "US");
     std::string other = registerPlayer("Other", "US");
     setScore(other, 200);
@@ -84,7 +84,7 @@ TEST_F(Requests, ProfileAndScoreUpdateTheRowAndTheRank) {
     EXPECT_FALSE(row.contains("age"));
 }
 
-TEST_F(Requests, ValuesAreDecodedOnceAndARawPlusStaysAPlus) {
+TEST_P(Requests, ValuesAreDecodedOnceAndARawPlusStaysAPlus) {
     // This name's Base64 holds "+", "/" and "=".
     const std::string name = "Zoë>~?";
     const std::string raw = base64Encode(name);
@@ -106,7 +106,7 @@ TEST_F(Requests, ValuesAreDecodedOnceAndARawPlusStaysAPlus) {
     EXPECT_EQ(twice.status, 400);
 }
 
-TEST_F(Requests, NamesUpTo64BytesAreKeptWhole) {
+TEST_P(Requests, NamesUpTo64BytesAreKeptWhole) {
     std::string longest;
     for (int i = 0; i < 32; ++i) longest += "é";  // 64 bytes, 32 characters
     std::string id = registerPlayer(longest, "");
@@ -116,7 +116,7 @@ TEST_F(Requests, NamesUpTo64BytesAreKeptWhole) {
     EXPECT_EQ(empty.size(), 32u);
 }
 
-TEST_F(Requests, BadInputsAreRefusedAndChangeNothing) {
+TEST_P(Requests, BadInputsAreRefusedAndChangeNothing) {
     std::string id = registerPlayer("Known", "US");
     setScore(id, 500);
     setProfile(id, "Known", "US", "M", 10);
@@ -215,7 +215,7 @@ TEST_F(Requests, BadInputsAreRefusedAndChangeNothing) {
     EXPECT_EQ(state(), before);
 }
 
-TEST_F(Requests, RegistrationIsRateLimitedPerAddress) {
+TEST_P(Requests, RegistrationIsRateLimitedPerAddress) {
     settings_.registerBurst = 2;
     settings_.registerPerMinute = 1;
     restart();
@@ -239,7 +239,7 @@ TEST_F(Requests, RegistrationIsRateLimitedPerAddress) {
     EXPECT_EQ(get(query).status, 429);
 }
 
-TEST_F(Requests, ScoreAndProfileWritesAreLimitedPerPlayerAndPerAddress) {
+TEST_P(Requests, ScoreAndProfileWritesAreLimitedPerPlayerAndPerAddress) {
     settings_.writeBurst = 3;
     settings_.writesPerMinute = 1;
     settings_.addressWriteBurst = 5;
@@ -283,6 +283,8 @@ TEST_F(Requests, ScoreAndProfileWritesAreLimitedPerPlayerAndPerAddress) {
     EXPECT_EQ(score(client_, a, 40).status, 200);
     EXPECT_EQ(rank(a), "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Requests, everyBackend(), backendName);
 
 }  // namespace
 }  // namespace quindle::server::testing

@@ -10,9 +10,9 @@
 namespace quindle::server::testing {
 namespace {
 
-using Restart = ServerTest;
+using Restart = BackendTest;
 
-TEST_F(Restart, InProcessRestartKeepsEveryWriteAndTheTieOrder) {
+TEST_P(Restart, InProcessRestartKeepsEveryWriteAndTheTieOrder) {
     std::vector<std::string> ids;
     for (int i = 0; i < 12; ++i) ids.push_back(registerPlayer(numbered("r", i), i % 2 ? "US" : ""));
     for (int i = 0; i < 12; ++i) setScore(ids[i], (i % 4) * 100);
@@ -36,6 +36,8 @@ TEST_F(Restart, InProcessRestartKeepsEveryWriteAndTheTieOrder) {
     EXPECT_EQ(rows[at - 1]["total_score"], 300);  // behind the ones who reached 300 before it
     EXPECT_EQ(rows[at + 1]["total_score"], 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Restart, everyBackend(), backendName);
 
 TEST(ServerBinary, SurvivesSigkillAndStopsCleanlyOnSigterm) {
     TempDir dir;
@@ -95,6 +97,15 @@ TEST(ServerBinary, CommandLine) {
         {{"--db", dir.path("no/such/folder/x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
         {{"--db", dir.path("garbage.sqlite"), "--listen", "127.0.0.1:0"}, 1},  // not a database
         {{"--iso-codes", dir.path("missing.json"), "--db", dir.path("x.sqlite"), "--listen", "127.0.0.1:0"}, 1},
+        // The shared services: Redis ranks need the shared store; nothing listens on port 1.
+        {{"--ranks", "redis://127.0.0.1:6379"}, 2},
+        {{"--ranks", "http://127.0.0.1:6379", "--store", "postgresql://127.0.0.1:1/q"}, 2},
+        {{"--rebuild-ranks", "--store", "postgresql://127.0.0.1:1/q"}, 2},
+        {{"--store", "postgresql://quindle:s3cret@127.0.0.1:1/q", "--listen", "127.0.0.1:0"}, 1},
+        {{"--store", "postgresql://quindle:s3cret@127.0.0.1:1/q", "--ranks", "redis://:s3cret@127.0.0.1:1",
+          "--rebuild-ranks"},
+         1},
+        {{"--store-connections", "0"}, 2},
     };
     for (const Case& c : cases) {
         ServerProcess b(c.args);
@@ -103,6 +114,7 @@ TEST(ServerBinary, CommandLine) {
         if (c.status != 0) {
             EXPECT_NE(b.output(), "");
         }
+        EXPECT_EQ(b.output().find("s3cret"), std::string::npos) << b.output();
         if (c.args[0] == "--help") {
             EXPECT_NE(b.output().find("--listen ADDR:PORT"), std::string::npos);
         }

@@ -187,9 +187,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir_, ec);
 }
 
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Shared ? "shared" : "embedded";
+}
+
 void ServerTest::SetUp() {
     settings_.port = 0;
     settings_.dbPath = dir_.path("ranking.sqlite");
+    if (backend() == Backend::Shared) {
+        services_ = std::make_unique<DevServices>();
+        settings_.store = services_->storeUrl();
+        settings_.ranks = services_->ranksUrl();
+    }
     settings_.threads = 2;
     // The tests register and write much from one address; the limits have their own tests.
     settings_.registerBurst = 1e6;

@@ -1,7 +1,8 @@
 // A quindle-server running in-process on a free loopback port, over a fresh
-// database in a temporary folder; a libcurl client that talks to it the way
-// the app does (every byte outside RFC 3986's unreserved set escaped), and a
-// raw socket for the bytes no well-behaved client sends.
+// database in a temporary folder (or a fresh PostgreSQL and Redis of its
+// own); a libcurl client that talks to it the way the app does (every byte
+// outside RFC 3986's unreserved set escaped), and a raw socket for the bytes
+// no well-behaved client sends.
 #pragma once
 
 #include <curl/curl.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "DevServices.h"
 #include "quindle_server.h"
 
 namespace quindle::server::testing {
@@ -87,8 +89,17 @@ private:
     std::string dir_;
 };
 
+// Where the server keeps its players and ranks: SQLite and memory, or
+// PostgreSQL and Redis as servers that share them do.
+enum class Backend { Embedded, Shared };
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
+inline void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::Shared ? "shared" : "embedded"); }
+inline auto everyBackend() { return ::testing::Values(Backend::Embedded, Backend::Shared); }
+
+// On the embedded backend; BackendTest below runs a suite on each.
 class ServerTest : public ::testing::Test {
 protected:
+    virtual Backend backend() const { return Backend::Embedded; }
     void SetUp() override;
     void TearDown() override;
 
@@ -106,10 +117,18 @@ protected:
     long playerCount();
 
     TempDir dir_;
+    std::unique_ptr<DevServices> services_;  // for Backend::Shared
     Settings settings_;
     std::atomic<double> now_{1000.0};  // the server's clock: rate limits, request deadlines
     std::unique_ptr<QuindleServer> server_;
     HttpClient client_;
+};
+
+// The tests of the requests run on every backend and must see the same
+// answers: INSTANTIATE_TEST_SUITE_P(Backends, Suite, everyBackend(), backendName).
+class BackendTest : public ServerTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    Backend backend() const override { return GetParam(); }
 };
 
 }  // namespace quindle::server::testing

@@ -72,6 +72,9 @@ Features featuresOf(const Landmarks& h) {
     float fingersBend = 0;
     for (int f = 1; f < kFingers; ++f) {
         r.bend[f] = fingerBend(h, Finger(f));
+        Point base = h[fingerPoint(Finger(f), 0)];
+        r.knuckle[f] =
+            std::clamp(angleBetween(base - h[kWrist], h[fingerPoint(Finger(f), 1)] - base) / (kPi / 2), 0.f, 1.f);
         fingersBend += r.bend[f] / 4;
     }
 

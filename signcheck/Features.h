@@ -22,6 +22,9 @@ enum class ThumbPlace {
 struct Features {
     // Per finger (thumb first), how far it bends: 0 straight, 1 closed into the palm.
     std::array<float, kFingers> bend{};
+    // Per finger, the bend at its knuckle alone: 0 straight, 1 a right angle (X hooks its first
+    // finger with a straight knuckle; a fist closes at the knuckles).
+    std::array<float, kFingers> knuckle{};
     ThumbPlace thumb = ThumbPlace::Out;
     // For Under: the finger whose side the thumb's tip comes out beside, toward the pinky
     // (Index: between first and middle finger). For Tip: the finger it touches (the first

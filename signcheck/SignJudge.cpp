@@ -124,6 +124,12 @@ Verdict judge(const Features& learner, const Features& target) {
     std::vector<std::pair<float, Correction>> fingers;
     for (int f = 1; f < kFingers; ++f) {
         float d = learner.bend[f] - target.bend[f];
+        // A finger the sign closes is closed enough once clearly bent at the knuckle and along
+        // the finger (not X's hook), and a straight one
+        // straight enough until it clearly bends: a camera's landmarks of a real hand (and of
+        // the app's pictures) never quite reach a full fist or a ruler-straight finger.
+        if (target.bend[f] >= 0.85f && learner.bend[f] >= 0.6f && learner.knuckle[f] >= 0.4f) continue;
+        if (target.bend[f] <= 0.15f && learner.bend[f] <= 0.35f) continue;
         if (std::abs(d) > kBendSlack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
     }
     std::stable_sort(fingers.begin(), fingers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

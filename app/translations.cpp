@@ -1,6 +1,8 @@
 // The text table: English, Traditional and Simplified Chinese for every key, and nine more
-// languages for most of them. Where a language has no text or an empty one, the lookup falls back.
+// languages for all but two of them. Where a language has no text, the lookup falls back.
 #include "app/translations.h"
+
+#include <cctype>
 
 namespace quindle {
 
@@ -16,8 +18,12 @@ struct Row {
 const char* const kCodes[12] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es", "fr", "de", "no", "it", "ru", "pt"};
 
 const Row kRows[] = {
-    {"highscore", {"High Score", "最高分數", "最高分数", "", "", "", "", "", "", "", "", ""}},
-    {"score", {"Score", "分數", "分數", "", "", "", "", "", "", "", "", ""}},
+    {"highscore",
+     {"High Score", "最高分數", "最高分数", "최고 점수", "ハイスコア", "Récord", "Meilleur score", "Highscore",
+      "Rekord", "Record", "Рекорд", "Recorde"}},
+    {"score",
+     {"Score", "分數", "分數", "점수", "スコア", "Puntuación", "Score", "Punkte", "Poeng", "Punteggio", "Очки",
+      "Pontuação"}},
     {"yes", {"Yes", "是", "是", "예", "はい", "Sí", "Oui", "Ja", "Ja", "Sì", "Да", "Sim"}},
     {"no", {"No", "否", "否", "아니요", "いいえ", "No", "Non", "Nein", "Nei", "No", "Нет", "Não"}},
     {"adult",
@@ -42,12 +48,16 @@ const Row kRows[] = {
      {"Really Want to Exit?", "真的要退出", "真的要退出", "정말 종료하시겠습니까?", "本当に終了しますか？",
       "¿Seguro que quieres salir?", "Voulez-vous vraiment quitter ?", "Wirklich beenden?", "Vil du virkelig avslutte?",
       "Vuoi davvero uscire?", "Действительно выйти?", "Deseja mesmo sair?"}},
-    {"Player", {"Player", "姓名", "姓名", "플레이어", "プレイヤー", "Jugador", "", "", "", "", "", ""}},
+    {"Player",
+     {"Player", "姓名", "姓名", "플레이어", "プレイヤー", "Jugador", "Joueur", "Spieler", "Spiller", "Giocatore",
+      "Игрок", "Jogador"}},
     {"Name", {"Name", "姓名", "姓名", "이름", "名前", "Nombre", "Nom", "Name", "Navn", "Nome", "Имя", "Nome"}},
     {"Gender",
      {"Gender", "性別", "性別", "성별", "性別", "Sexo", "Sexe", "Geschlecht", "Kjønn", "Sesso", "Пол", "Sexo"}},
     {"Age", {"Age", "年齡", "年龄", "나이", "年齢", "Edad", "Âge", "Alter", "Alder", "Età", "Возраст", "Idade"}},
-    {"Total Score", {"Score", "總積分", "总积分", "총점", "合計点数", "Puntos", "", "", "", "", "", ""}},
+    {"Total Score",
+     {"Score", "總積分", "总积分", "총점", "合計点数", "Puntos", "Score", "Punkte", "Poeng", "Punti", "Очки",
+      "Pontos"}},
     {"Level",
      {"Level", "級別", "级别", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
     {"Country", {"Country", "國家", "国家", "국가", "国", "País", "Pays", "Land", "Land", "Paese", "Страна", "País"}},
@@ -66,10 +76,16 @@ const Row kRows[] = {
     {"Tap screen to finish text input.",
      {"Tap screen to finish text input.", "輕觸屏幕來完成文字輸入", "轻触屏幕来完成文字输入", nullptr, nullptr, nullptr,
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"Retry", {"Retry", "再玩一次", "再玩一次", "", "", "", "", "", "", "", "", ""}},
-    {"Next", {"Next", "恭喜！下一關", "恭喜！下一关", "", "", "", "", "", "", "", "", ""}},
+    {"Retry",
+     {"Retry", "再玩一次", "再玩一次", "다시 하기", "リトライ", "Reintentar", "Rejouer", "Nochmal", "Prøv igjen",
+      "Riprova", "Ещё раз", "Tentar de novo"}},
+    {"Next",
+     {"Next", "恭喜！下一關", "恭喜！下一关", "다음", "次へ", "Siguiente", "Suivant", "Weiter", "Neste", "Avanti",
+      "Далее", "Próximo"}},
     {"Your Global Ranking",
-     {"Your Global Ranking:", "你的全球排名:", "你的全球排名:", "", "", "", "", "", "", "", "", ""}},
+     {"Your Global Ranking:", "你的全球排名:", "你的全球排名:", "나의 세계 순위:", "あなたの世界ランキング:",
+      "Tu puesto mundial:", "Votre classement mondial :", "Dein Weltranglistenplatz:", "Din plassering i verden:",
+      "La tua posizione mondiale:", "Ваше место в мире:", "Sua posição mundial:"}},
 };
 
 TextTable build() {
@@ -89,6 +105,31 @@ const TextTable& translationTable() {
     return table;
 }
 
+namespace {
+
+// Chinese named without its script ("zh-TW", "zh_CN", "zh") is written in the script of its
+// region, as the locale rule reads it: Taiwan, Hong Kong and Macau Traditional, the rest
+// Simplified. Empty when the code is no Chinese, or already names its script.
+std::string chineseScript(const std::string& lang) {
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        size_t cut = lang.find_first_of("-_", start);
+        std::string part = lang.substr(start, cut - start);
+        for (char& c : part) c = char(std::tolower(static_cast<unsigned char>(c)));
+        parts.push_back(part);
+        if (cut == std::string::npos) break;
+        start = cut + 1;
+    }
+    if (parts[0] != "zh") return "";
+    for (const std::string& p : parts)
+        if (p == "hant" || p == "hans") return "";
+    for (const std::string& p : parts)
+        if (p == "tw" || p == "hk" || p == "mo") return "zh-Hant";
+    return "zh-Hans";
+}
+
+}  // namespace
+
 std::vector<std::string> languageFallbacks(const std::string& lang) {
     std::vector<std::string> out;
     std::string code = lang;
@@ -98,6 +139,7 @@ std::vector<std::string> languageFallbacks(const std::string& lang) {
         if (cut == std::string::npos) break;
         code.erase(cut);
     }
+    if (std::string script = chineseScript(lang); !script.empty()) out.insert(out.end() - 1, script);
     if (out.empty() || out.back() != "en") out.push_back("en");
     return out;
 }

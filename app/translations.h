@@ -10,7 +10,9 @@ namespace quindle {
 
 std::string translations(const std::string& key, const std::string& lang);
 
-// The codes a lookup tries, in order: "zh-Hant-HK" -> "zh-Hant-HK", "zh-Hant", "zh", "en".
+// The codes a lookup tries, in order: "zh-Hant-HK" -> "zh-Hant-HK", "zh-Hant", "zh", "en". Chinese
+// without its script takes its region's: "zh-TW" -> "zh-TW", "zh-Hant", "zh", "en"; "zh-CN" -> ...
+// "zh-Hans" ...
 std::vector<std::string> languageFallbacks(const std::string& lang);
 
 // The whole table, key -> language -> text (empty texts included), for checks of its contents.

@@ -26,37 +26,48 @@ TEST(Translations, LooksUpByKeyAndLanguageAndFallsBackToEnglish) {
         {"Age", "pt_BR", "Idade"},
         {"Age", "sv", "Age"},
         {"Age", "", "Age"},
-        // No entry, or an empty text: English rather than a bare label.
+        // Chinese without its script: the script its region writes.
+        {"Age", "zh-TW", "年齡"},
+        {"Age", "zh-HK", "年齡"},
+        {"Age", "zh_MO", "年齡"},
+        {"Age", "zh-CN", "年龄"},
+        {"Age", "zh-SG", "年龄"},
+        {"Age", "zh", "年龄"},
+        {"Age", "zh-Hans-TW", "年龄"},
+        // No entry: English rather than a bare label.
         {"Level", "de", "Level"},
         {"Tap screen to finish text input.", "ja", "Tap screen to finish text input."},
-        {"highscore", "fr", "High Score"},
-        {"Your Global Ranking", "ko", "Your Global Ranking:"},
-        {"Player", "it", "Player"},
+        // The texts the nine other languages once left empty.
+        {"highscore", "fr", "Meilleur score"},
+        {"Your Global Ranking", "ko", "나의 세계 순위:"},
+        {"Player", "it", "Giocatore"},
+        {"Total Score", "de", "Punkte"},
         {"Player", "es", "Jugador"},
         {"no such key", "en", "no such key"},
     };
     for (const Case& c : cases) EXPECT_EQ(translations(c.key, c.lang), c.want) << c.key << " / " << c.lang;
 
     for (const char* lang : {"zh-Hant", "zh-Hans"}) EXPECT_EQ(translations("Player", lang), translations("Name", lang));
-    for (const char* lang : {"en", "zh-Hant", "zh-Hans"}) {
-        std::string t = translations("Your Global Ranking", lang);
+    for (const auto& [lang, t] : quindle::translationTable().at("Your Global Ranking")) {
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.back(), ':') << lang;
     }
 }
 
-TEST(Translations, TheTableHoldsEveryKeyInTheThreeMainLanguagesAndRealTextsElsewhere) {
+TEST(Translations, EveryKeyHasItsThreeMainLanguagesAndNoTextIsEmpty) {
     const auto& table = quindle::translationTable();
     EXPECT_EQ(table.size(), 27u);
     for (const auto& [key, byLang] : table) {
-        for (const char* lang : {"en", "zh-Hant", "zh-Hans"}) {
-            auto it = byLang.find(lang);
-            ASSERT_NE(it, byLang.end()) << key << " " << lang;
-            EXPECT_FALSE(it->second.empty()) << key << " " << lang;
+        for (const char* lang : {"en", "zh-Hant", "zh-Hans"}) EXPECT_TRUE(byLang.count(lang)) << key << " " << lang;
+        // Only the two keys with three languages lack the other nine; no entry is left empty,
+        // so no screen mixes English into another language.
+        const bool three = key == "Level" || key == "Tap screen to finish text input.";
+        EXPECT_EQ(byLang.size(), three ? 3u : 12u) << key;
+        for (const auto& [lang, text] : byLang) {
+            EXPECT_FALSE(text.empty()) << key << " " << lang;
+            EXPECT_EQ(text.find("??"), std::string::npos) << key << " " << lang;
         }
-        for (const auto& [lang, text] : byLang) EXPECT_EQ(text.find("??"), std::string::npos) << key << " " << lang;
     }
-    EXPECT_EQ(table.at("Age").size(), 12u);
 }
 
 // A character neither shipped font holds would show as an empty box.

@@ -129,6 +129,10 @@ void CleanGroup(eng::Group* group) {
     if (group) group->clear();
 }
 
+void fitWidth(eng::Text* text, float maxWidth) {
+    if (text && maxWidth > 0 && text->width() > maxWidth) text->setScale(maxWidth / text->width());
+}
+
 bool hasShape(const nlohmann::json& v, Shape shape) {
     switch (shape) {
         case Shape::Object: return v.is_object();

@@ -8,7 +8,8 @@
 
 namespace eng {
 class Group;
-}
+class Text;
+}  // namespace eng
 
 namespace quindle {
 
@@ -28,6 +29,9 @@ void save_level_data(const std::string& name, Folder folder);
 bool check_file_exist(const std::string& name);
 // Removes every child of the group (last to first, until none is left); nothing for nullptr.
 void CleanGroup(eng::Group* group);
+// Shrinks the text (never grows it) so it draws at most `maxWidth` wide: a label in a long
+// language still fits its place.
+void fitWidth(eng::Text* text, float maxWidth);
 
 // The full path of a name in a folder.
 std::string pathIn(Folder folder, const std::string& name);

@@ -350,7 +350,7 @@ private:
             t->name = name;
             t->x = width() / 2, t->y = y;
             // Our bold font runs wider than the box for "High Score:2600"; shrink, never grow.
-            if (t->width() > kPanelTextWidth) t->setScale(kPanelTextWidth / t->width());
+            fitWidth(t, kPanelTextWidth);
         };
         line("panel_highscore", translations("highscore", lang) + ":" + std::to_string(high), 170);
         line("panel_score", translations("score", lang) + ":" + std::to_string(gameScore_), 210);

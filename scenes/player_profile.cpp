@@ -24,6 +24,7 @@ namespace {
 
 constexpr float kBannerStrip = 50;
 constexpr float kFrameY = 94;
+constexpr float kLabelMargin = 6;  // between a label and the screen's left edge
 constexpr const char* kPreviewFile = "camera_preview.bmp";
 
 class PlayerProfile final : public eng::Scene {
@@ -171,6 +172,7 @@ class PlayerProfile final : public eng::Scene {
         return b;
     }
 
+    // Right-aligned at rightX; a long word ("Geschlecht") shrinks to the room left of it.
     eng::Text* label(const std::string& text, float rightX, float y) {
         auto* t = view().add<eng::Text>(text, myapp().fontBold, 20, eng::Color::rgb(255, 255, 255));
         t->outlineWidth = 1.5f;  // light letters on light wood
@@ -178,6 +180,7 @@ class PlayerProfile final : public eng::Scene {
         t->anchorX = 1;
         t->x = rightX;
         t->y = y;
+        fitWidth(t, rightX - kLabelMargin);
         return t;
     }
 

@@ -7,6 +7,7 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "HttpStub.h"
+#include "app/translations.h"
 #include "camera/Camera.h"
 #include "net/ranking_requests.h"
 #include "ui/Gui.h"
@@ -72,6 +73,36 @@ TEST(ProfileScreen, ShowsTheRecordAndTheGenderSwitches) {
         }
         fs::remove_all(docs);
     }
+}
+
+TEST(ProfileScreen, TheLabelsFitInEveryLanguageOnEveryArea) {
+    const char* const languages[] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es",    "fr",
+                                     "de", "no",      "it",      "ru", "pt", "zh-TW", "zh-CN"};
+    const std::pair<const char*, int> areas[] = {{"iPhone", 1136}, {"iPad", 1024}};  // 320 and 360 wide
+    for (auto [model, screenH] : areas)
+        for (const char* lang : languages) {
+            SCOPED_TRACE(std::string(model) + " " + lang);
+            qtest::AppOptions o;
+            o.platform = "ios";
+            o.model = model;
+            o.screenW = 768;
+            o.screenH = screenH;
+            o.language = lang;
+            Profile p(o);
+            json age = p.field("age"), male = p.sw("M");
+            const std::pair<const char*, float> labels[] = {
+                {"age_label", age["x"].get<float>() - age["w"].get<float>() / 2},
+                {"gender_label", male["x"].get<float>() - male["w"].get<float>() / 2}};
+            for (auto [name, rightLimit] : labels) {
+                json label = p.app.find("name", name);
+                ASSERT_FALSE(label.is_null()) << name;
+                EXPECT_EQ(label["text"],
+                          quindle::translations(name == std::string("age_label") ? "Age" : "Gender", lang));
+                const float left = label["x"].get<float>() - label["w"].get<float>() / 2;
+                EXPECT_GE(left, 0) << name << " " << label.dump();
+                EXPECT_LE(left + label["w"].get<float>(), rightLimit) << name << " " << label.dump();
+            }
+        }
 }
 
 TEST(ProfileScreen, TheAgeTakesDigitsOnlyAndAnEmptiedFieldGetsItsTextBack) {

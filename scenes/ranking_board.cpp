@@ -11,6 +11,7 @@
 #include "app/myapp.h"
 #include "app/translations.h"
 #include "core/Console.h"
+#include "core/Utf8.h"
 #include "net/ranking_requests.h"
 #include "particles/Particles.h"
 #include "scenes/home_button.h"
@@ -287,8 +288,8 @@ void RankingBoard::requestRank() {
                   }
                   // Shown as it came, but a broken byte must not break the text or the logs, nor a huge
                   // body the frame rate.
-                  std::string rank = board::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
-                  if (rank.size() > kMaxRankBytes) rank = board::cutUtf8Bytes(rank, kMaxRankBytes);
+                  std::string rank = eng::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
+                  if (rank.size() > kMaxRankBytes) rank = eng::cutUtf8Bytes(rank, kMaxRankBytes);
                   eng::consoleLine(" Player rank : " + rank);
                   myapp().playerRankPosition = std::move(rank);
               }));

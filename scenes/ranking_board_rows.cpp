@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/Utf8.h"
 #include "display/Shapes.h"
 
 namespace quindle::board {
@@ -18,62 +19,6 @@ T* named(T* obj, int slot, const char* item) {
 }
 
 }  // namespace
-
-std::string cutUtf8(const std::string& text, size_t maxChars) {
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        // A character starts at every byte that is not a continuation byte (10xxxxxx).
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == maxChars) return text.substr(0, i);
-            ++chars;
-        }
-    }
-    return text;
-}
-
-std::string cutUtf8Bytes(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
-std::string validUtf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = b[i];
-        size_t len = 0;
-        unsigned lo = 0x80, hi = 0xBF;  // the allowed range of the second byte (RFC 3629)
-        if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            const unsigned char cc = b[i + k];
-            ok = k == 1 ? (cc >= lo && cc <= hi) : (cc >= 0x80 && cc <= 0xBF);
-        }
-        if (ok) {
-            out.append(text, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
 
 bool lettersOnly(const std::string& code) {
     if (code.empty()) return false;
@@ -129,7 +74,7 @@ void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& ro
     std::optional<std::string> countryName;
     if (hasCountry) countryName = fieldText(row, "country_name");
     if (auto name = fieldText(row, "playername")) {
-        auto* t = named(layer.add<eng::Text>(cutUtf8(*name, 10), font, 12, kInk), slot, "name");
+        auto* t = named(layer.add<eng::Text>(eng::cutUtf8(*name, 10), font, 12, kInk), slot, "name");
         t->setPosition(x0 + Columns::kPlayer, countryName ? y - 3 : y);
     }
     if (countryName) {

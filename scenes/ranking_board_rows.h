@@ -26,13 +26,6 @@ struct TableGeometry {
     float slotY(int slot) const { return panelY + kFirstRowY + float(slot - 1) * kRowPitch; }
 };
 
-// The first `maxChars` characters of UTF-8 text, never cutting one in two.
-std::string cutUtf8(const std::string& text, size_t maxChars);
-// At most `maxBytes` bytes of UTF-8 text, never cutting a character in two.
-std::string cutUtf8Bytes(const std::string& text, size_t maxBytes);
-// The text with every byte that is not part of a well-formed UTF-8 character replaced by U+FFFD,
-// so a server's answer can be shown and logged whatever it holds.
-std::string validUtf8(const std::string& text);
 // Whether the code is one or more ASCII letters, the only codes that name a flag picture.
 bool lettersOnly(const std::string& code);
 // A field shown as text: a string as it is, a number in decimal; nothing for a missing field, null,

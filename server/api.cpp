@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "clock.h"
+#include "core/Utf8.h"
 #include "log.h"
 #include "player_id.h"
 
@@ -35,7 +36,7 @@ Field<std::string> nameField(const ParsedQuery& q) {
   auto name = base64Decode(*raw);
   if (!name) return {{}, "playername is not Base64"};
   if (name->size() > kMaxNameBytes) return {{}, "playername longer than 64 bytes"};
-  if (!isValidUtf8(*name)) return {{}, "playername is not UTF-8"};
+  if (!eng::isValidUtf8(*name)) return {{}, "playername is not UTF-8"};
   if (hasControlCharacters(*name)) return {{}, "playername holds control characters"};
   return {std::move(*name), {}};
 }

@@ -1,5 +1,5 @@
 // Decoding of request queries and of the values the app sends: percent-escapes,
-// Base64, UTF-8 checks and bounded decimal numbers. Every function here works on
+// Base64, control characters and bounded decimal numbers. Every function here works on
 // hostile input and reports failure instead of guessing.
 #pragma once
 
@@ -33,9 +33,6 @@ ParsedQuery parseQuery(std::string_view raw);
 // whitespace, unused trailing bits zero.
 std::optional<std::string> base64Decode(std::string_view in);
 std::string base64Encode(std::string_view in);
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view s);
 
 // True if the (valid UTF-8) text holds a C0/C1 control character or DEL.
 bool hasControlCharacters(std::string_view s);

@@ -3,10 +3,16 @@
 #include <algorithm>
 
 #include "Engine.h"
+#include "core/Utf8.h"
 #include "ui/Button.h"
 #include "ui/Widgets.h"
 
 namespace eng {
+
+namespace {
+// The edit box: its distance from the screen's sides, and the text's from the box's.
+constexpr float kEditMargin = 15, kEditPadding = 9;
+}  // namespace
 
 Gui::Gui(Engine& engine) : engine_(engine) {}
 Gui::~Gui() = default;
@@ -121,14 +127,14 @@ void Gui::beginEdit(TextField& field) {
         if (e.phase == TouchPhase::Ended) endEdit();
         return true;
     });
-    auto* box = editor_->add<Rect>(w - 30, 40, Color::rgb(255, 255, 255));
+    auto* box = editor_->add<Rect>(w - 2 * kEditMargin, 40, Color::rgb(255, 255, 255));
     box->cornerRadius = 6;
     box->x = w / 2;
     box->y = 60;
     box->setTouchHandler([](const TouchEvent&) { return true; });
     editText_ = editor_->add<Text>(field.text(), field.options().font, 20, Color::rgb(20, 20, 20));
     editText_->anchorX = 0;
-    editText_->x = 24;
+    editText_->x = kEditMargin + kEditPadding;
     editText_->y = 60;
     editText_->name = field.options().name;
     if (!field.options().prompt.empty()) {
@@ -140,7 +146,10 @@ void Gui::beginEdit(TextField& field) {
 }
 
 void Gui::refreshEditor() {
-    if (editText_ && editing()) editText_->setText(editing()->text() + "|");
+    if (!editText_ || !editing()) return;
+    // The end of the text and the cursor stay in view however long the text grows.
+    const float room = float(engine_.area().width) - 2 * kEditMargin - 2 * kEditPadding;
+    editText_->setText(fitToRoom(editing()->text() + "|", editText_->font(), editText_->size(), room, Keep::Tail));
 }
 
 static void setFieldText(TextField& f, const std::string& t) {
@@ -155,8 +164,7 @@ void Gui::typeText(const std::string& utf8) {
     std::string t = f->text();
     // One character (code point) at a time, so a filter drops exactly the ones it refuses.
     for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = utf8[i];
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        const size_t n = utf8CharLength(utf8, i);
         std::string ch = utf8.substr(i, n);
         i += n;
         if (!allowed.empty() && (ch.size() != 1 || allowed.find(ch[0]) == std::string::npos)) continue;
@@ -170,9 +178,8 @@ void Gui::backspace() {
     TextField* f = editing();
     if (!f || f->text().empty()) return;
     std::string t = f->text();
-    size_t i = t.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
-    t.erase(i);
+    const std::vector<size_t> starts = utf8Boundaries(t);
+    t.erase(starts[starts.size() - 2]);
     setFieldText(*f, t);
     refreshEditor();
 }

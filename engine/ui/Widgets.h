@@ -55,13 +55,22 @@ struct TextFieldOptions {
     std::function<void(const std::string&)> onEnd;     // once editing has ended
 };
 
-// A field shows its text in a box; a tap opens the GUI kit's editing overlay over the screen.
+// What of a text draws within `room` content units, cut between whole characters: its longest
+// head ending in "…" when cut, or its longest tail (a text being typed keeps its end and the
+// cursor in view). The text itself without a renderer to measure with.
+enum class Keep { Head, Tail };
+std::string fitToRoom(const std::string& text, const std::string& font, float size, float room, Keep keep);
+
+// A field shows its text in a box, its head when it is too long for it; a tap opens the GUI kit's
+// editing overlay over the screen.
 class TextField final : public Group {
 public:
     TextField(Gui& gui, TextFieldOptions options);
     ~TextField() override;
     const std::string& text() const { return text_; }
     void setText(const std::string& t);
+    // What the box shows of the text.
+    const Text& shown() const { return *shown_; }
     const TextFieldOptions& options() const { return opt_; }
     float width() const override { return opt_.width; }
     float height() const override { return opt_.height; }

@@ -11,6 +11,7 @@
 #include "camera/Camera.h"
 #include "net/ranking_requests.h"
 #include "ui/Gui.h"
+#include "ui/Widgets.h"
 
 namespace {
 
@@ -103,6 +104,46 @@ TEST(ProfileScreen, TheLabelsFitInEveryLanguageOnEveryArea) {
                 EXPECT_LE(left + label["w"].get<float>(), rightLimit) << name << " " << label.dump();
             }
         }
+}
+
+// The field of that name among the screen's objects.
+const eng::TextField* findField(eng::Group& g, const std::string& name) {
+    for (size_t i = 0; i < g.numChildren(); ++i) {
+        eng::Object* o = g.child(i);
+        if (o->role == "field" && o->name == name) return static_cast<const eng::TextField*>(o);
+        if (o->kind() == eng::Kind::Group)
+            if (auto* f = findField(*static_cast<eng::Group*>(o), name)) return f;
+    }
+    return nullptr;
+}
+
+TEST(ProfileScreen, ALongNameStaysInsideTheFieldAndTheCursorInView) {
+    Profile p(qtest::AppOptions{});
+    const std::string typed = "Maximiliana Wilhelmina von Hohenzollern-Sigmaringen";
+    p.app.tapName("name");
+    p.app.ok({{"op", "key"}, {"key", "backspace"}, {"repeat", 6}});
+    for (size_t i = 0; i < typed.size(); i += 7) {
+        p.app.ok({{"op", "text"}, {"text", typed.substr(i, 7)}});
+        json edit = p.app.find("name", "name");  // the edit box's text lies above the field
+        ASSERT_EQ(edit["layer"], "gui");
+        const std::string shown = edit["text"];
+        const std::string sofar = typed.substr(0, std::min(typed.size(), i + 7));
+        // The newest characters and the cursor show; the text stays inside the 290-wide box.
+        EXPECT_EQ(shown.back(), '|');
+        const std::string tail = sofar.substr(sofar.size() - std::min<size_t>(4, sofar.size()));
+        EXPECT_EQ(shown.substr(shown.size() - 1 - tail.size(), tail.size()), tail) << shown;
+        EXPECT_LE(edit["x"].get<float>() + edit["w"].get<float>() / 2, 320 - 15 - 8) << shown;
+    }
+    EXPECT_EQ(p.record()["name"], typed);
+    p.tapAway();
+    json field = p.field("name");
+    EXPECT_EQ(field["text"], typed);  // the whole name is kept; the box shows its head
+    const eng::TextField* f = findField(p.app.engine->stage().root(), "name");
+    ASSERT_NE(f, nullptr);
+    const std::string head = f->shown().text();
+    EXPECT_EQ(head.rfind("Maxim", 0), 0u) << head;
+    EXPECT_EQ(head.substr(head.size() - 3), "\u2026");
+    EXPECT_LE(f->shown().width(), field["w"].get<float>() - 12);
 }
 
 TEST(ProfileScreen, TheAgeTakesDigitsOnlyAndAnEmptiedFieldGetsItsTextBack) {

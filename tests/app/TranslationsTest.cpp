@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include "app/translations.h"
+#include "core/Utf8.h"
 
 namespace {
 
@@ -79,11 +80,10 @@ TEST(Translations, EveryCharacterIsInTheShippedFonts) {
     for (const auto& [key, byLang] : quindle::translationTable())
         for (const auto& [lang, text] : byLang) {
             for (size_t i = 0; i < text.size();) {
-                unsigned char c = text[i];
-                int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-                uint32_t cp = n == 1 ? c : c & (0x7f >> n);
-                for (int k = 1; k < n; ++k) cp = cp << 6 | (uint8_t(text[i + k]) & 0x3f);
-                i += n;
+                const eng::Utf8Char ch = eng::decodeUtf8(text, i);
+                const uint32_t cp = ch.code;
+                i += ch.length;
+                EXPECT_TRUE(ch.valid) << key << " / " << lang << ": a broken byte at " << i;
                 EXPECT_TRUE(TTF_GlyphIsProvided32(bold, cp) || TTF_GlyphIsProvided32(cjk, cp))
                     << key << " / " << lang << ": U+" << std::hex << cp;
             }

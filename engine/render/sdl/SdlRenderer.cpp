@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/Utf8.h"
 #include "display/Shapes.h"
 #include "particles/Particles.h"
 #include "render/Renderer.h"
@@ -35,35 +36,6 @@ std::string withSuffix(const std::string& path, const std::string& suffix) {
     size_t slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
     return path.substr(0, dot) + suffix + path.substr(dot);
-}
-
-uint32_t decodeUtf8(const std::string& s, size_t& i) {
-    unsigned char c = s[i];
-    uint32_t cp;
-    size_t n;
-    if (c < 0x80) {
-        cp = c;
-        n = 1;
-    } else if ((c >> 5) == 6) {
-        cp = c & 0x1F;
-        n = 2;
-    } else if ((c >> 4) == 14) {
-        cp = c & 0x0F;
-        n = 3;
-    } else if ((c >> 3) == 30) {
-        cp = c & 0x07;
-        n = 4;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + n > s.size()) {
-        i = s.size();
-        return 0xFFFD;
-    }
-    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += n;
-    return cp;
 }
 
 struct Tex {
@@ -313,8 +285,10 @@ private:
         };
         std::vector<Run> runs;
         for (size_t i = 0; i < text.size();) {
-            size_t start = i;
-            uint32_t cp = decodeUtf8(text, i);
+            const size_t start = i;
+            const Utf8Char ch = decodeUtf8(text, i);
+            const uint32_t cp = ch.code;
+            i += ch.length;
             TTF_Font* f = primary;
             if (!TTF_GlyphIsProvided32(primary, cp))
                 for (TTF_Font* fb : fallbacks)

@@ -1,6 +1,7 @@
 // The ranking board: the server's ranking ten rows at a time, paged by swiping on the panel, the
-// player's own rank below it and a glow of rings and sparkles over everything. Created once and
-// never removed, so the page and the rank line carry over from one visit to the next.
+// player's own rank below it and a glow of rings and sparkles over the screen's pictures, under its
+// texts. Created once and never removed, so the page and the rank line carry over from one visit
+// to the next.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -45,7 +46,7 @@ private:
     void show(eng::Phase phase) override;
     void hide(eng::Phase phase) override;
 
-    void buildHeader();
+    void buildHeader(eng::Group& icons, eng::Group& headings);
     void list_ranking_data();
     bool touch_rank_menu(const eng::TouchEvent& e);
     void uploadTotalScore();
@@ -78,10 +79,14 @@ private:
     std::optional<float> y2_;
     bool takesTouches_ = false;
     bool onScreen_ = false;  // from the start of a visit until the board begins to be left
+    // The number of players has answered in this visit: a rank that comes after it rewrites the
+    // rank line itself, so the line ends with the latest rank whatever the order of the answers.
+    bool playersAnswered_ = false;
 
     eng::Image* panel_ = nullptr;
     eng::Text* rankText_ = nullptr;
-    eng::Group* rows_ = nullptr;
+    eng::Group* rows_ = nullptr;      // the rows' pictures, under the glow
+    eng::Group* rowTexts_ = nullptr;  // the rows' texts, over it
     eng::Group* hintLayer_ = nullptr;
 
     std::unique_ptr<eng::ParticleSystem> effect_;
@@ -104,16 +109,28 @@ void RankingBoard::create() {
     panel_->setTouchHandler([this](const eng::TouchEvent& e) { return touch_rank_menu(e); });
     takesTouches_ = true;
 
-    buildHeader();
-    rows_ = view().add<eng::Group>();
-    rows_->name = "rows";
-
     // Bar and home button fit under the panel even on the shortest area (480).
     const float barY = geo_.panelY + TableGeometry::kPanelH / 2 + 2 + 23;
     auto* bar = view().add<eng::Image>("images/rank_bar.png", w, 46);
     bar->setPosition(w / 2, barY);
     auto* earth = view().add<eng::Image>("images/earth_img.png", 40, 40);
     earth->setPosition(24, barY);
+
+    rows_ = view().add<eng::Group>();
+    rows_->name = "rows";
+    auto* headerIcons = view().add<eng::Group>();
+    // The glow lies over the whole screen's pictures and under every text, which its added light
+    // would otherwise wash out.
+    auto* glow = view().add<eng::Group>();
+    glow->name = "effect";
+    effect_ = std::make_unique<eng::ParticleSystem>(engine().random(), nullptr);
+    const eng::ContentArea& area = engine().area();
+    effect_->setScreenBounds(area.screenLeft(), area.screenTop(), area.screenRight(), area.screenBottom());
+    glow->add<eng::ParticleLayer>(effect_.get());
+
+    buildHeader(*headerIcons, *view().add<eng::Group>());
+    rowTexts_ = view().add<eng::Group>();
+    rowTexts_->name = "row_texts";
     rankText_ = view().add<eng::Text>(rankLine(), font, 14, kRankRed);
     rankText_->name = "RankText";
     rankText_->setPosition(w / 2, barY);
@@ -124,22 +141,16 @@ void RankingBoard::create() {
 
     hintLayer_ = view().add<eng::Group>();
     hintLayer_->name = "hint";
-
-    auto& effectLayer = overlay("effect");
-    effect_ = std::make_unique<eng::ParticleSystem>(engine().random(), nullptr);
-    const eng::ContentArea& area = engine().area();
-    effect_->setScreenBounds(area.screenLeft(), area.screenTop(), area.screenRight(), area.screenBottom());
-    effectLayer.add<eng::ParticleLayer>(effect_.get());
 }
 
-void RankingBoard::buildHeader() {
+void RankingBoard::buildHeader(eng::Group& icons, eng::Group& headings) {
     const std::string& font = myapp().fontBold;
     const std::string& lang = globals().lang;
     const float y = geo_.panelY + TableGeometry::kHeaderY;
     const float x0 = geo_.panelX;
-    auto* rankIcon = view().add<eng::Image>("images/rank_icon.png", 30, 20);
+    auto* rankIcon = icons.add<eng::Image>("images/rank_icon.png", 30, 20);
     rankIcon->setPosition(x0 + Columns::kRank, y);
-    auto* countryIcon = view().add<eng::Image>("images/country_icon.png", 20, 20);
+    auto* countryIcon = icons.add<eng::Image>("images/country_icon.png", 20, 20);
     countryIcon->setPosition(x0 + Columns::kCountry, y);
     struct Heading {
         const char* key;
@@ -147,7 +158,7 @@ void RankingBoard::buildHeader() {
     };
     for (const Heading& h : {Heading{"Player", Columns::kPlayer}, Heading{"Gender", Columns::kGender},
                              Heading{"Age", Columns::kAge}, Heading{"Total Score", Columns::kScore}}) {
-        auto* t = view().add<eng::Text>(translations(h.key, lang), font, 12, kHeaderInk);
+        auto* t = headings.add<eng::Text>(translations(h.key, lang), font, 12, kHeaderInk);
         t->setPosition(x0 + h.x, y);
     }
 }
@@ -167,6 +178,7 @@ void RankingBoard::show(eng::Phase phase) {
     requestRanking();
     rowCount_ = storedCount();
     list_ranking_data();
+    playersAnswered_ = false;
     requestRank();
     requestPlayers();
     takesTouches_ = true;
@@ -180,6 +192,7 @@ void RankingBoard::hide(eng::Phase phase) {
         return;
     }
     rows_->clear();
+    rowTexts_->clear();
     engine().scheduler().cancel(hintTween_);
     hintTween_ = 0;
     hintLayer_->clear();
@@ -197,6 +210,7 @@ void RankingBoard::hide(eng::Phase phase) {
 
 void RankingBoard::list_ranking_data() {
     rows_->clear();
+    rowTexts_->clear();
     const nlohmann::json& list = myapp().rankingData;
     const int count = storedCount();
     eng::consoleLine("#myApp.ranking_data: " + std::to_string(count));
@@ -204,7 +218,8 @@ void RankingBoard::list_ranking_data() {
     const bool medals = firstRow_ == 1;
     int slot = 1;
     for (int number = std::max(firstRow_, 1); number <= lastRow_ && number <= count && slot <= 10; ++number, ++slot)
-        board::drawRow(*rows_, geo_, list[static_cast<size_t>(number - 1)], number, slot, medals, myapp().fontBold);
+        board::drawRow({*rows_, *rowTexts_}, geo_, list[static_cast<size_t>(number - 1)], number, slot, medals,
+                       myapp().fontBold);
 }
 
 bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
@@ -281,7 +296,7 @@ void RankingBoard::requestRanking() {
 }
 
 void RankingBoard::requestRank() {
-    net::send(net::rankUrl(myapp().serverUrl, myapp().playerInfo.playerId), guarded([](const eng::HttpResult& r) {
+    net::send(net::rankUrl(myapp().serverUrl, myapp().playerInfo.playerId), guarded([this](const eng::HttpResult& r) {
                   if (!r.ok) {
                       eng::consoleLine("Network error!");
                       return;
@@ -292,6 +307,7 @@ void RankingBoard::requestRank() {
                   if (rank.size() > kMaxRankBytes) rank = eng::cutUtf8Bytes(rank, kMaxRankBytes);
                   eng::consoleLine(" Player rank : " + rank);
                   myapp().playerRankPosition = std::move(rank);
+                  if (onScreen_ && playersAnswered_) rankText_->setText(rankLine());
               }));
 }
 
@@ -301,7 +317,9 @@ void RankingBoard::requestPlayers() {
                       eng::consoleLine("Network error!");
                       return;
                   }
-                  if (onScreen_) rankText_->setText(rankLine());
+                  if (!onScreen_) return;
+                  playersAnswered_ = true;
+                  rankText_->setText(rankLine());
               }));
 }
 

@@ -32,9 +32,16 @@ bool lettersOnly(const std::string& code);
 // true/false, an object or an array.
 std::optional<std::string> fieldText(const nlohmann::json& row, const char* key);
 
-// Draws row `number` of the list into `slot` (1 to 10) of the layer; `medal` adds the gold,
-// silver or bronze bar of slots 1 to 3. Items are named "row<slot>_<item>".
-void drawRow(eng::Group& layer, const TableGeometry& g, const nlohmann::json& row, int number, int slot, bool medal,
-             const std::string& font);
+// Where a row's items go: its pictures (background, medal, flag, gender) below the board's glow,
+// its texts above it, so the glow never washes out a name or a number.
+struct RowLayers {
+    eng::Group& pictures;
+    eng::Group& texts;
+};
+
+// Draws row `number` of the list into `slot` (1 to 10); `medal` adds the gold, silver or bronze
+// bar of slots 1 to 3, under the number. Items are named "row<slot>_<item>".
+void drawRow(const RowLayers& layers, const TableGeometry& g, const nlohmann::json& row, int number, int slot,
+             bool medal, const std::string& font);
 
 }  // namespace quindle::board

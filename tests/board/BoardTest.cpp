@@ -113,7 +113,8 @@ TEST(BoardRows, AnswerThatIsNoArrayChangesNothing) {
     }
 }
 
-// The rank line is rewritten only when the number of players comes, with the rank known then.
+// The rank line is rewritten when the number of players comes, and again by a rank that comes
+// after it: whatever the order, the visit ends with its own rank on the line.
 TEST(BoardRankLine, BeforeAndAfterTheAnswersInBothOrders) {
     struct Visit {
         const char* rank;
@@ -121,10 +122,10 @@ TEST(BoardRankLine, BeforeAndAfterTheAnswersInBothOrders) {
         std::string before, after;
     };
     const std::vector<Visit> visits = {
-        {"7", false, kLine, kLine},
-        {"5", true, kLine, kLine + "5"},
-        {"3", false, kLine + "5", kLine + "5"},
-        {"2", true, kLine + "5", kLine + "2"},
+        {"7", false, kLine, kLine + "7"},
+        {"5", true, kLine + "7", kLine + "5"},
+        {"3", false, kLine + "5", kLine + "3"},
+        {"2", true, kLine + "3", kLine + "2"},
     };
     BoardApp app;
     for (size_t i = 0; i < visits.size(); ++i) {
@@ -234,8 +235,35 @@ TEST(BoardFailures, HostileRankBodyIsCut) {
 bool isParticle(const json& o) { return o.value("kind", "") == "particle"; }
 
 // The glow plays while the board shows and leaves nothing behind on the menu.
+// The tree lists objects in drawing order: the glow lies over every picture of the screen and
+// under every text, and each medal bar under its row's number.
+void expectTextsOverTheGlow(const std::vector<json>& objects) {
+    size_t firstParticle = objects.size(), lastParticle = 0, lastPicture = 0, firstText = objects.size();
+    std::map<std::string, size_t> at;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const json& o = objects[i];
+        at[o.value("name", "")] = i;
+        if (isParticle(o)) firstParticle = std::min(firstParticle, i), lastParticle = i;
+        else if (o["kind"] == "text")
+            firstText = std::min(firstText, i);
+        else if (o["kind"] == "image" && o.value("image", "") != "button/btn_home.png" &&
+                 o.value("image", "") != "images/finger_scrolling.png")
+            lastPicture = i;
+    }
+    ASSERT_LT(firstParticle, objects.size());
+    EXPECT_LT(lastPicture, firstParticle);
+    EXPECT_LT(lastParticle, firstText);
+    for (int slot = 1; slot <= 3; ++slot) {
+        const std::string row = "row" + std::to_string(slot);
+        ASSERT_TRUE(at.count(row + "_medal") && at.count(row + "_rank")) << row;
+        EXPECT_LT(at[row + "_medal"], at[row + "_rank"]) << row;
+    }
+}
+
 TEST(BoardEffect, GlowsOnTheBoardAndNeverOnTheMenu) {
-    BoardApp app;
+    Replies r;
+    r.list = makeRows(12).dump();
+    BoardApp app(r);
     for (int visit = 1; visit <= 2; ++visit) {
         SCOPED_TRACE("visit " + std::to_string(visit));
         app.openBoard();
@@ -250,7 +278,7 @@ TEST(BoardEffect, GlowsOnTheBoardAndNeverOnTheMenu) {
         const json objects = app.driver().tree();
         for (const json& o : objects) {
             if (!isParticle(o)) continue;
-            EXPECT_EQ(o["layer"], "scr_voc_olympic.effect");
+            EXPECT_EQ(o["layer"], "scr_voc_olympic");
             images.insert(o["image"].get<std::string>());
             if (o["image"] == "gfx_particles/water_ring.png") {
                 ++rings;
@@ -263,6 +291,7 @@ TEST(BoardEffect, GlowsOnTheBoardAndNeverOnTheMenu) {
         EXPECT_TRUE(images.count("gfx_particles/sparks1.png"));
         EXPECT_TRUE(images.count("gfx_particles/water_bump.png"));
         EXPECT_LE(rings, 6);  // three a second, gone within 1.5 s
+        expectTextsOverTheGlow(app.boardObjects());
         // Past the 5-second cycle the emitter starts over by itself.
         app.driver().advance(5000);
         auto tree = app.driver().tree();

@@ -34,9 +34,8 @@ eng::ParticleType smoke() {
     t.alphaStart = 0, t.fadeIn = 1, t.fadeOutDelay = 500, t.fadeOut = -0.5f;
     t.scaleStart = 0.1f, t.scaleVariation = 0.75f, t.scaleIn = 0.64f;
     t.scaleOutDelay = 3000, t.scaleOut = -0.01f;
+    // Each puff turns about its own centre, which starts on the spark: the smoke rises from it.
     t.rotationVariation = 360, t.rotationChange = 20;
-    // Far below the picture: the particle layer puts the puff's lower edge on the spark.
-    t.anchorY = 16;
     t.lifeTime = 4000;
     return t;
 }

@@ -52,6 +52,15 @@ TEST(ChallengePlay, FollowsItsTimelineSecondBySecond) {
                     EXPECT_GE(o["x"].get<double>(), 80 + w - 3);
                 }
             EXPECT_GT(sparks, 0u);
+            // The smoke rises straight up from where the burning end was in the last four seconds:
+            // each puff's centre lies above the rope, between the end now and where it was then.
+            const double ropeY = rope["y"].get<double>();
+            for (auto& o : g.app.tree())
+                if (o["kind"] == "particle" && o["image"] == "images/smoke.png") {
+                    EXPECT_GE(o["x"].get<double>(), 80 + w - 1);
+                    EXPECT_LE(o["x"].get<double>(), 80 + w + 9.9 * 4 + 1);
+                    EXPECT_LE(o["y"].get<double>(), ropeY + 1);
+                }
         }
     }
     std::vector<std::pair<std::string, double>> expected{{kDrop, 1000}, {kDrop, 2000}, {kDrop, 3000}};

@@ -1,5 +1,6 @@
 // Practice: the letter quiz without a clock. One sign at a time with four choices; the ticks and
 // crosses are counted in the bar at the bottom, and the letters come round again pass after pass.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int kLetters = 26;
 constexpr float kCountSize = 50;
+constexpr float kIconSize = 50;  // the tick and the cross
+constexpr float kCountGap = 6;   // between an icon and its count, and before the right edge
 
 class Practice final : public eng::Scene {
     eng::Text* rightLabel_ = nullptr;
@@ -29,7 +32,8 @@ class Practice final : public eng::Scene {
     std::string answer_;
     int questionNo_ = 0;
     int rightCount_ = 0, wrongCount_ = 0;
-    double shownAt_ = 0;  // when the question came up: its answers' time counts from here
+    double shownAt_ = 0;   // when the question came up: its answers' time counts from here
+    float countRoom_ = 0;  // the width each count may take
 
     // The fade of the mark now shown. Every answer restarts it, so the quiz moves on once, when
     // the newest mark has faded, and no letter of the order is skipped.
@@ -51,19 +55,37 @@ class Practice final : public eng::Scene {
 
         auto* bar = v.add<eng::Image>("images/wood_panel.png", width(), 60);
         bar->x = width() / 2, bar->y = height() - 30;
-        auto* tick = v.add<eng::Image>("images/tick.png", 50, 50);
+        // Each count starts just right of its icon, with room for three digits before the next
+        // icon or the edge; a longer count shrinks into that room.
+        auto* tick = v.add<eng::Image>("images/tick.png", kIconSize, kIconSize);
         tick->x = 30, tick->y = height() - 30;
-        rightLabel_ = v.add<eng::Text>("0", font(), kCountSize, eng::Color::rgb(255, 0, 0));
-        rightLabel_->name = "rightText";
-        rightLabel_->x = 80, rightLabel_->y = height() - 30;
-        auto* cross = v.add<eng::Image>("images/cross.png", 50, 50);
-        cross->x = width() - 100, cross->y = height() - 30;
-        wrongLabel_ = v.add<eng::Text>("0", font(), kCountSize, eng::Color::rgb(255, 0, 0));
-        wrongLabel_->name = "wrongText";
-        wrongLabel_->x = width() - 50, wrongLabel_->y = height() - 30;
+        rightLabel_ = addCount("rightText", tick->x + kIconSize / 2 + kCountGap);
+        countRoom_ = threeDigits();
+        auto* cross = v.add<eng::Image>("images/cross.png", kIconSize, kIconSize);
+        cross->x = std::min(width() - 100, width() - kCountGap - countRoom_ - kCountGap - kIconSize / 2);
+        cross->y = height() - 30;
+        wrongLabel_ = addCount("wrongText", cross->x + kIconSize / 2 + kCountGap);
 
         questionLayer_ = v.add<eng::Group>();
         questionLayer_->name = "question_group";
+    }
+
+    eng::Text* addCount(const char* name, float left) {
+        auto* t = view().add<eng::Text>("0", font(), kCountSize, eng::Color::rgb(255, 0, 0));
+        t->name = name;
+        t->anchorX = 0;
+        t->x = left, t->y = height() - 30;
+        return t;
+    }
+    // How wide "888" draws: the widest three digits (a guess without a renderer to measure with).
+    float threeDigits() {
+        eng::Text probe("888", font(), kCountSize, {});
+        return probe.width() > 0 ? probe.width() : 0.6f * 3 * kCountSize;
+    }
+    void showCount(eng::Text* label, int count) {
+        label->setScale(1);
+        label->setText(std::to_string(count));
+        fitWidth(label, countRoom_);
     }
 
     void show(eng::Phase phase) override {
@@ -72,8 +94,8 @@ class Practice final : public eng::Scene {
         shuffle_list(letters_, engine().random());
         questionNo_ = 0;
         rightCount_ = wrongCount_ = 0;
-        rightLabel_->setText("0");
-        wrongLabel_->setText("0");
+        showCount(rightLabel_, 0);
+        showCount(wrongLabel_, 0);
         active_ = true;
         practice_start();
     }
@@ -103,10 +125,10 @@ class Practice final : public eng::Scene {
         recordAnswer("practice", answer_, letter, engine().now() - shownAt_);
         if (right) {
             myapp().play("good");
-            rightLabel_->setText(std::to_string(++rightCount_));
+            showCount(rightLabel_, ++rightCount_);
         } else {
             myapp().play("bad");
-            wrongLabel_->setText(std::to_string(++wrongCount_));
+            showCount(wrongLabel_, ++wrongCount_);
         }
         // A mark still fading from an earlier answer to this question gives way to this one.
         tasks().cancel(markFade_);

@@ -180,4 +180,31 @@ TEST(Practice, LeavingDuringAMarkShowsNothingMoreAndANewVisitStartsAfresh) {
     EXPECT_NE(s["letter_list"], firstOrder);
 }
 
+// Each count lies just right of its icon and inside the area, at a hundred and more.
+TEST(Practice, TheCountsStayBesideTheirIconsPastAHundred) {
+    const std::vector<std::vector<std::string>> areas = {{"--model", "iPhone", "--screen", "640x960"},
+                                                         {"--model", "iPad", "--screen", "768x1024"},
+                                                         {"--screen", "720x1280"}};
+    for (const auto& args : areas) {
+        SCOPED_TRACE(args.back());
+        qtest::DriverProcess app(args);
+        openPractice(app);
+        const float w = app.state()["globals"]["_W"];
+        // The answer buttons stay live under the mark: every tap counts.
+        for (int i = 0; i < 115; ++i) app.tapText(i < 105 ? wrongLabel(app) : rightLabel(app));
+        const json right = only(app, "rightText"), wrong = only(app, "wrongText");
+        ASSERT_EQ(wrong["text"], "105");
+        ASSERT_EQ(right["text"], "10");
+        const json tickImg = app.findAll({{"image", "images/tick.png"}}).at(0);
+        const json crossImg = app.findAll({{"image", "images/cross.png"}}).at(0);
+        auto left = [](const json& o) { return o["x"].get<float>() - o["w"].get<float>() / 2; };
+        auto rightEdge = [](const json& o) { return o["x"].get<float>() + o["w"].get<float>() / 2; };
+        EXPECT_GE(left(right), rightEdge(tickImg));
+        EXPECT_LE(rightEdge(right), left(crossImg));
+        EXPECT_GE(left(wrong), rightEdge(crossImg));
+        EXPECT_LE(rightEdge(wrong), w);
+        EXPECT_NEAR(wrong["h"].get<float>(), right["h"].get<float>(), 0.5f) << "three digits fit at full size";
+    }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 constexpr float kTileFontSize = 30;
 // The height of a capital or a digit of the bold font, as a share of its size.
 constexpr float kCapHeight = 0.73f;
+constexpr float kHomeGap = 2;  // between the home button and the tiles above it
 
 // The spoken sounds are loaded on first use and kept: a child taps the same tiles over and over,
 // and the audio service decodes a file anew on every load.
@@ -36,12 +37,20 @@ private:
         // The grid is centred in the area above the banner; its places are filled row by row.
         const float x0 = width() / 2 - float(set_.columns - 1) * set_.spacingX / 2;
         const float y0 = usableH() / 2 - float(set_.rows - 1) * set_.spacingY / 2;
+        eng::Button* home = addHome("scr_main");
+        // On a short area the grid reaches down beside the home button: the button moves down,
+        // as far as the area above the banner allows, to clear the tiles over it.
+        const float homeLeft = home->x - kHomeSize / 2, homeRight = home->x + kHomeSize / 2;
+        float clearY = 0;  // the lowest tile edge across the button's width
         for (int k = 0; k < size() && k < set_.columns * set_.rows; ++k) {
             const float x = x0 + float(k % set_.columns) * set_.spacingX;
             const float y = y0 + float(k / set_.columns) * set_.spacingY;
             addTile(set_.items[size_t(k)], k + 1, x, y);
+            if (x + set_.tileSize / 2 > homeLeft && x - set_.tileSize / 2 < homeRight)
+                clearY = std::max(clearY, y + set_.tileSize / 2);
         }
-        addHome("scr_main");
+        home->y = std::clamp(clearY + kHomeGap + kHomeSize / 2, home->y, usableH() - kHomeSize / 2);
+        view().toFront(home);
     }
 
     void addTile(const std::string& item, int position, float x, float y) {

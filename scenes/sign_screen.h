@@ -34,7 +34,7 @@ protected:
         bg->x = width() / 2, bg->y = height() / 2;
     }
 
-    void addHome(std::string target) {
+    eng::Button* addHome(std::string target) {
         eng::ButtonOptions o;
         o.name = "home";
         o.defaultFile = "button/btn_home.png";
@@ -50,6 +50,7 @@ protected:
         auto* home = view().add<eng::Button>(engine().stage(), o);
         home->x = width() - 10 - kHomeSize / 2;
         home->y = usableH() - 10 - kHomeSize / 2;
+        return home;
     }
 
     nlohmann::json state() const override {

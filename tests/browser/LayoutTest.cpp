@@ -61,8 +61,9 @@ void checkGrid(qtest::DriverProcess& app, const Area& a, const std::vector<std::
     EXPECT_NEAR(minX + maxX, float(a.w), 0.5f) << "the grid is centred";
     json home = btest::only(app, "home");
     expectAboveBanner(home, a);
-    // The tiles' pictures are what takes their touches.
+    // The tiles' pictures are what takes their touches; and the button touches no tile either.
     for (auto& t : tiles) EXPECT_FALSE(overlap(box(home), box(t))) << t.dump();
+    for (auto& b : backgrounds) EXPECT_FALSE(overlap(box(home), box(b))) << b.dump();
 }
 
 void checkCard(qtest::DriverProcess& app, const Area& a) {

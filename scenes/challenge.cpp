@@ -31,7 +31,8 @@ constexpr double kStepMs = 1000;
 constexpr double kCountUpMs = 500, kCountUpHz = 30;
 constexpr float kRopeLength = 200, kRopeHeight = 10, kRopeLeft = 80, kBurnPerStep = 9.9f;
 constexpr float kSparkStartX = 280;
-constexpr float kPanelTextWidth = 236;  // inside the 250-wide black box's frame
+constexpr float kTimerX = 50, kTimerW = 80;  // the alarm clock's centre and width
+constexpr float kPanelTextWidth = 236;       // inside the 250-wide black box's frame
 
 // The level a game counts for: 1 when the screen is first loaded in this run of the app, then
 // the last level completed.
@@ -97,11 +98,11 @@ private:
         score_ = v.add<eng::Text>("0", font(), 30, eng::Color::rgb(255, 0, 0));
         score_->name = "scoreText";
         score_->x = width() / 2, score_->y = 100;
-        auto* timer = v.add<eng::Image>("images/timer_img.png", 80, 100);
-        timer->x = 50, timer->y = 190;
+        auto* timer = v.add<eng::Image>("images/timer_img.png", kTimerW, 100);
+        timer->x = kTimerX, timer->y = 190;
         clock_ = v.add<eng::Text>("", font(), 45, eng::Color::rgb(255, 0, 0));
         clock_->name = "game_time_text";
-        clock_->x = 50, clock_->y = 200;
+        clock_->x = kTimerX, clock_->y = 200;
         const char* names[kStartLights] = {"red_light", "yellow_light", "green_light"};
         for (int i = 0; i < kStartLights; ++i) {
             lights_[i] = v.add<eng::Image>(std::string("images/") + names[i] + ".png");
@@ -248,7 +249,10 @@ private:
     }
 
     void display_quindle() {
-        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_, QuestionLayout{},
+        // On a narrow area the sign moves right of the alarm clock: the sideways hands (G, H) would
+        // cover it.
+        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_,
+                                 QuestionLayout{.pictureLeft = kTimerX + kTimerW / 2 + 2},
                                  [this](const std::string& letter) { check_answer(letter); });
         shownAt_ = engine().now();
     }

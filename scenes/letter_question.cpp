@@ -9,8 +9,9 @@
 namespace quindle {
 
 namespace {
-constexpr float kLabelRoom = 56;  // of the answer button's 65
-}
+constexpr float kLabelRoom = 56;     // of the answer button's 65
+constexpr float kPictureSize = 200;  // the sign picture, square
+}  // namespace
 
 std::vector<std::string> alphabet() {
     std::vector<std::string> out;
@@ -39,8 +40,8 @@ QuestionView drawQuestion(eng::Engine& engine, eng::Group& layer, const std::str
                           std::function<void(const std::string&)> onAnswer) {
     const float w = float(engine.area().width), h = float(engine.area().height);
     QuestionView v;
-    v.picture = layer.add<eng::Image>("zorvik/" + right + ".png", 200, 200);
-    v.picture->x = w / 2;
+    v.picture = layer.add<eng::Image>("zorvik/" + right + ".png", kPictureSize, kPictureSize);
+    v.picture->x = std::max(w / 2, layout.pictureLeft + kPictureSize / 2);
     v.picture->y = layout.pictureY;
     for (size_t i = 0; i < choices.size() && i < 4; ++i) {
         const std::string letter = choices[i];

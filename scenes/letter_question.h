@@ -24,6 +24,9 @@ std::vector<std::string> initQuestionList(const std::string& rightAnswer, eng::R
 struct QuestionLayout {
     float pictureY = 220;  // centre of the 200 x 200 sign picture
     float buttonsY = 360;  // centre of the row of answer buttons
+    // The sign picture is centred across the area, or further right when its left edge would
+    // come left of this (what lies beside it must stay in view).
+    float pictureLeft = 0;
 };
 
 struct QuestionView {

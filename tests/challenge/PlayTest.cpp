@@ -266,4 +266,28 @@ TEST(ChallengePlay, LeavingInEveryStateLeavesNothingBehind) {
     }
 }
 
+// The sideways hands (G, H) reach to the picture's left edge: on no content area may the sign lie
+// over the alarm clock and its seconds.
+TEST(ChallengePlay, TheSignNeverCoversTheClock) {
+    const std::vector<std::vector<std::string>> areas = {{"--model", "iPhone", "--screen", "640x960"},
+                                                         {"--model", "iPad", "--screen", "768x1024"},
+                                                         {"--screen", "720x1280"},
+                                                         {"--screen", "640x1024"}};
+    for (const auto& args : areas) {
+        SCOPED_TRACE(args.back());
+        Game g(args);
+        g.open();
+        g.at(4.5);
+        const std::string sign = "zorvik/" + g.scene()["right_answer"].get<std::string>() + ".png";
+        const json picture = g.app.findAll({{"image", sign}}).at(0);
+        const json timer = g.app.findAll({{"image", "images/timer_img.png"}}).at(0);
+        const json clock = g.app.findAll({{"name", "game_time_text"}}).at(0);
+        const double w = g.app.state()["globals"]["_W"];
+        const double left = picture["x"].get<double>() - picture["w"].get<double>() / 2;
+        for (const json& o : {timer, clock})
+            EXPECT_GE(left, o["x"].get<double>() + o["w"].get<double>() / 2) << o.dump();
+        EXPECT_LE(picture["x"].get<double>() + picture["w"].get<double>() / 2, w);
+    }
+}
+
 }  // namespace

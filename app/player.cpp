@@ -75,6 +75,20 @@ void readPlayerRow() {
     }
 }
 
+bool storeProfile() {
+    MyApp& app = myapp();
+    if (!app.db) return false;
+    const PlayerInfo& info = app.playerInfo;
+    auto updated = app.db->query("UPDATE playerinfo SET name = ?, gender = ?, age = ? WHERE id = ? RETURNING id",
+                                 {info.name, info.gender, info.age, kPlayerRow});
+    if (!updated) return false;
+    if (!updated->empty()) return true;
+    eng::consoleLine(std::string(kFile) + " has no row 1: it is created");
+    return app.db->exec(
+        "INSERT INTO playerinfo (id, name, gender, age, connected, player_id) VALUES (?, ?, ?, ?, ?, ?)",
+        {kPlayerRow, info.name, info.gender, info.age, info.connected, info.playerId});
+}
+
 void storeRegistration(const std::string& playerId) {
     MyApp& app = myapp();
     if (!app.db) return;

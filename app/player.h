@@ -23,6 +23,11 @@ constexpr long long kPlayerRow = 1;
 // record stays as it is.
 void readPlayerRow();
 
+// Writes the record's name, gender and age into row 1, creating the row (with the record's
+// connected and player_id) when it is missing. False when nothing was stored: no database, a
+// read-only folder, a failing file.
+bool storeProfile();
+
 // Row 1 after an accepted registration: connected "TRUE", the record's name, the new id.
 void storeRegistration(const std::string& playerId);
 

@@ -148,14 +148,12 @@ class PlayerProfile final : public eng::Scene {
 
     void save() {
         const PlayerInfo& info = myapp().playerInfo;
-        if (myapp().db)
-            myapp().db->exec("UPDATE playerinfo SET name = ?, gender = ?, age = ? WHERE id = ?",
-                             {info.name, info.gender, info.age, 1LL});
-        else
-            eng::consoleLine("Save: no player database; the profile is only sent");
+        // Only a profile that is stored says so; the typed values stay on screen either way.
+        const bool stored = storeProfile();
+        if (!stored) eng::consoleLine("Save: the profile could not be stored on this device; it is only sent");
         net::send(net::profileUrl(myapp().serverUrl, info.name, country_, info.gender, info.playerId, info.age),
                   [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "update success!" : "Network error!"); });
-        myapp().ShowAlert("Saved !");
+        myapp().ShowAlert(stored ? "Saved !" : translations("Not saved", globals().lang));
     }
 
     eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,

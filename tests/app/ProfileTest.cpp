@@ -219,6 +219,44 @@ TEST(ProfileScreen, SaveWritesTheRowSendsTheProfileAndSaysSaved) {
     }
 }
 
+// A save says "Saved !" only when row 1 holds the profile: a missing row is created, and a write
+// that fails says so in the interface's language and keeps the typed values on screen.
+TEST(ProfileScreen, SaveSaysSavedOnlyWhenTheRowHoldsTheProfile) {
+    struct Case {
+        const char* name;
+        const char* sql;  // run on the player database before the start
+        const char* message;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"no row 1", "DELETE FROM playerinfo", "Saved !", true},
+        {"a write that fails",
+         "CREATE TRIGGER no_update BEFORE UPDATE ON playerinfo BEGIN SELECT RAISE(ABORT, 'read-only'); END;",
+         "無法儲存！", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string docs = playerDocs("M");
+        qtest::execDb(docs + "/voc.sqlite", c.sql);
+        {
+            Profile p(at(docs));
+            p.app.tapName("name");
+            p.app.ok({{"op", "key"}, {"key", "backspace"}, {"repeat", 20}});
+            p.app.ok({{"op", "text"}, {"text", "Ivo"}});
+            p.tapAway();
+            p.app.tapName("save");
+            json alerts = p.app.events()["alerts"];
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]["message"], c.message);
+            EXPECT_EQ(p.field("name")["text"], "Ivo");
+            const json rows = qtest::queryDb(docs + "/voc.sqlite", "SELECT * FROM playerinfo WHERE id = 1");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0]["name"], c.stored ? "Ivo" : "Mia");
+        }
+        fs::remove_all(docs);
+    }
+}
+
 TEST(ProfileScreen, WithoutACameraTheButtonOnlyShowsTheAlert) {
     std::string docs = playerDocs("M");
     {

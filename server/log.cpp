@@ -8,6 +8,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/Utf8.h"
+
 namespace quindle::server {
 namespace {
 
@@ -49,6 +51,9 @@ void logLine(const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
+  // Names, ids and errors may hold what a client sent: its control bytes are
+  // written out, so no request can forge a log line or drive a terminal.
+  const std::string line = eng::escapeControls(text);
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&t, &tm);
@@ -58,7 +63,7 @@ void logLine(const char* fmt, ...) {
   LogFile& f = logFile();
   std::lock_guard lock(f.mu);
   if (!f.file) {
-    std::fprintf(stderr, "%s quindle-server: %s\n", stamp, text);
+    std::fprintf(stderr, "%s quindle-server: %s\n", stamp, line.c_str());
     return;
   }
   if (f.written >= f.maxBytes) {
@@ -69,11 +74,11 @@ void logLine(const char* fmt, ...) {
     f.written = 0;
     if (!f.file) {
       std::fprintf(stderr, "%s quindle-server: cannot start a new log file %s; logging here\n", stamp, f.path.c_str());
-      std::fprintf(stderr, "%s quindle-server: %s\n", stamp, text);
+      std::fprintf(stderr, "%s quindle-server: %s\n", stamp, line.c_str());
       return;
     }
   }
-  int n = std::fprintf(f.file, "%s quindle-server: %s\n", stamp, text);
+  int n = std::fprintf(f.file, "%s quindle-server: %s\n", stamp, line.c_str());
   std::fflush(f.file);
   if (n > 0) f.written += static_cast<size_t>(n);
 }

@@ -98,4 +98,32 @@ inline std::string cutUtf8Bytes(std::string_view text, size_t maxBytes) {
     return std::string(text.substr(0, i));
 }
 
+// The text with every control character written out as \xNN: the C0 bytes (NUL, ESC, CR, LF, ...),
+// DEL and the C1 controls U+0080 to U+009F (bytes C2 80 to C2 9F). For a console or log line that
+// holds outside text: the line stays one line and can't move a terminal's cursor.
+inline std::string escapeControls(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(c);
+            escape(next);
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace eng

@@ -232,6 +232,22 @@ TEST(BoardFailures, HostileRankBodyIsCut) {
     EXPECT_EQ(app.text("RankText"), kLine + rank);
 }
 
+// Control bytes of an answer reach the console written out: they neither end the line nor move
+// the terminal's cursor.
+TEST(BoardFailures, ControlBytesOfTheRankReachTheConsoleEscaped) {
+    Replies r;
+    r.rank = std::string(
+        "1\x1B[2J\r\0"
+        "2",
+        8);
+    BoardApp app(r);
+    app.openBoard();
+    const std::vector<std::string> lines = app.console();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " Player rank : 1\\x1B[2J\\x0D\\x002"), lines.end());
+    for (const std::string& l : lines)
+        for (char c : l) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << l;
+}
+
 bool isParticle(const json& o) { return o.value("kind", "") == "particle"; }
 
 // The glow plays while the board shows and leaves nothing behind on the menu.

@@ -63,4 +63,15 @@ TEST(Utf8, CutsAndRepairsBetweenWholeCharacters) {
               (std::vector<size_t>{0, 1, 2, 3}));
 }
 
+TEST(Utf8, EscapesEveryControlCharacterAndNothingElse) {
+    EXPECT_EQ(eng::escapeControls(std::string("a\x1B[1m\r\n\0\t\x7F"
+                                              "b",
+                                              11)),
+              "a\\x1B[1m\\x0D\\x0A\\x00\\x09\\x7Fb");
+    EXPECT_EQ(eng::escapeControls("\xC2\x9B"
+                                  "2J \xC2\xA0\xC3\xA9 \xE6\x97\xA5"),
+              "\\xC2\\x9B2J \xC2\xA0\xC3\xA9 \xE6\x97\xA5");
+    EXPECT_EQ(eng::escapeControls("plain text, 12"), "plain text, 12");
+}
+
 }  // namespace

@@ -1,7 +1,15 @@
 #include "driver/Driver.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "Engine.h"
 #include "particles/Particles.h"
@@ -203,6 +211,16 @@ double number(const json& cmd, const char* key, double fallback) {
     return cmd.contains(key) && cmd[key].is_number() ? cmd[key].get<double>() : fallback;
 }
 
+// A number that is given must lie in its range: a huge or negative one is a mistake to report, not
+// one to run (or to turn into an int that overflows).
+bool inRange(const json& cmd, const char* key, double lo, double hi) {
+    return !cmd.contains(key) || (cmd[key].is_number() && cmd[key].get<double>() >= lo && cmd[key].get<double>() <= hi);
+}
+
+// The largest numbers the ops take: one day of virtual time, ten minutes of waiting, ten thousand
+// key presses.
+constexpr double kMaxAdvanceMs = 86400000, kMaxSettleMs = 600000, kMaxRepeat = 10000;
+
 // "a", "a or b", "a, b or c": the names a refusal lists.
 template <class Row, size_t N>
 std::string choices(const Row (&rows)[N]) {
@@ -248,10 +266,12 @@ json Driver::handle(const json& cmd) {
 
 json Driver::opAdvance(const json& cmd) {
     if (!cmd.contains("ms") || !cmd["ms"].is_number()) return fail("advance needs ms, a number.");
+    if (!inRange(cmd, "ms", 0, kMaxAdvanceMs)) return fail("advance needs ms from 0 to 86400000 (one day).");
     return advance(cmd["ms"].get<double>());
 }
 
 json Driver::opSettle(const json& cmd) {
+    if (!inRange(cmd, "timeout_ms", 0, kMaxSettleMs)) return fail("settle needs timeout_ms from 0 to 600000.");
     size_t pending = engine_.http().waitArrived(int(number(cmd, "timeout_ms", 1000)));
     engine_.http().poll();
     engine_.safePoint();
@@ -293,6 +313,7 @@ json Driver::opKey(const json& cmd) {
     for (const KeyRow& r : kKeys)
         if (key == r.name) row = &r;
     if (!row) return fail("key must be " + choices(kKeys) + ".");
+    if (!inRange(cmd, "repeat", 0, kMaxRepeat)) return fail("key needs repeat from 0 to 10000.");
     const int repeat = int(number(cmd, "repeat", 1));
     for (int i = 0; i < repeat; ++i) (engine_.gui().*(row->press))();
     engine_.safePoint();
@@ -337,9 +358,39 @@ json Driver::opEvents(const json&) {
 json Driver::opScreenshot(const json& cmd) {
     const std::string path = cmd.value("path", "");
     if (path.empty()) return fail("screenshot needs path.");
-    if (!renderer_.screenshot(engine_.stage().root(), engine_.area(), path))
-        return fail("The screenshot could not be written to " + path + ".");
+    std::string why;
+    if (!screenshot(path, why)) return fail("The screenshot could not be written to " + path + ": " + why + ".");
     return {{"ok", true}};
+}
+
+bool Driver::screenshot(const std::string& path, std::string& why) {
+    // Drawn into a file of its own, then copied with every write checked: a full disk or a device
+    // that takes nothing is an error, and no empty or cut file is left at the path.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path drawn = fs::temp_directory_path(ec) / ("quindle-shot-" + std::to_string(::getpid()) + ".png");
+    if (ec || !renderer_.screenshot(engine_.stage().root(), engine_.area(), drawn.string())) {
+        fs::remove(drawn, ec);
+        why = "the frame could not be drawn to a file";
+        return false;
+    }
+    std::ifstream in(drawn, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    fs::remove(drawn, ec);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    written = std::fflush(out) == 0 && written;
+    const int err = errno;
+    written = std::fclose(out) == 0 && written;
+    if (written && !png.empty()) return true;
+    why = png.empty() ? "nothing was drawn" : std::strerror(err ? err : errno);
+    if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
+    return false;
 }
 
 json Driver::opQuit(const json&) {

@@ -53,6 +53,8 @@ private:
     nlohmann::json opQuit(const nlohmann::json& cmd);
 
     nlohmann::json advance(double ms);
+    // Writes the current frame as a PNG to `path`; false with the reason when it could not.
+    bool screenshot(const std::string& path, std::string& why);
     bool select(const nlohmann::json& cmd, nlohmann::json& found, std::string& error) const;
 
     Engine& engine_;

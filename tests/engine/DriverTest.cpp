@@ -61,6 +61,13 @@ TEST(Driver, RefusesBadCommandsWithASentenceAndRunsOn) {
         {{"op", "text"}, {"text", "abc"}},  // no field is being edited
         {{"op", "key"}, {"key", "escape"}},
         {{"op", "screenshot"}, {"path", "/no/such/dir/x.png"}},
+        {{"op", "screenshot"}, {"path", "/dev/full"}},  // a disk that is full
+        {{"op", "advance"}, {"ms", -1}},
+        {{"op", "advance"}, {"ms", 3e9}},
+        {{"op", "settle"}, {"timeout_ms", 3e9}},
+        {{"op", "settle"}, {"timeout_ms", -5}},
+        {{"op", "key"}, {"key", "backspace"}, {"repeat", 3e9}},
+        {{"op", "key"}, {"key", "backspace"}, {"repeat", "many"}},
     };
     for (const json& c : bad) {
         json a = app.cmd(c);
@@ -68,6 +75,7 @@ TEST(Driver, RefusesBadCommandsWithASentenceAndRunsOn) {
         EXPECT_TRUE(a["error"].is_string() && !a["error"].get<std::string>().empty()) << c.dump();
     }
     EXPECT_EQ(app.scene(), "scr_main");
+    EXPECT_EQ(app.ok({{"op", "advance"}, {"ms", 0}})["frames"], 0);
 }
 
 TEST(Driver, PrintsTheVersionAndTheOptions) {

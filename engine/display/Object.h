@@ -40,7 +40,7 @@ struct TouchEvent {
 // Returns true when the handler consumes the event; false lets it go on to what lies below.
 using TouchHandler = std::function<bool(const TouchEvent&)>;
 
-enum class Kind { Group, Image, Text, Rect, Particles };
+enum class Kind { Group, Image, Text, Rect, Particles, Canvas };
 
 class Object {
 public:

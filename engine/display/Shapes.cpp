@@ -37,4 +37,20 @@ void Text::measure() {
 
 Rect::Rect(float w, float h, Color f) : fill(f), w_(w), h_(h) {}
 
+void Canvas::setPixels(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba) {
+    if (rgba.size() != size_t(pixelWidth) * size_t(pixelHeight) * 4) return;
+    pw_ = pixelWidth;
+    ph_ = pixelHeight;
+    pixels_ = std::move(rgba);
+    ++version_;
+}
+
+void Canvas::prepare(int pixelWidth, int pixelHeight) {
+    if (!painter_ || (!stale_ && pixelWidth == paintedW_ && pixelHeight == paintedH_)) return;
+    stale_ = false;
+    paintedW_ = pixelWidth;
+    paintedH_ = pixelHeight;
+    painter_(*this, pixelWidth, pixelHeight);
+}
+
 }  // namespace eng

@@ -1,6 +1,10 @@
-// The drawable leaves of the display tree: pictures, texts, rectangles and a particle layer.
+// The drawable leaves of the display tree: pictures, texts, rectangles, a particle layer and
+// canvases the app paints itself.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "display/Object.h"
 
@@ -98,6 +102,52 @@ public:
 
 private:
     const ParticleSystem* system_;
+};
+
+// A picture the app paints itself: RGBA pixels (straight alpha, rows from the top) shown at
+// (w, h) content units. The renderer uploads them only after they change. A painter, if given,
+// is asked for fresh pixels just before the canvas is drawn, at the pixel size it is drawn at,
+// whenever it was invalidated or that size changed: a canvas nobody looks at costs nothing.
+class Canvas final : public Object {
+public:
+    using Painter = std::function<void(Canvas&, int pixelWidth, int pixelHeight)>;
+    Canvas(float w, float h) : w_(w), h_(h) {}
+    Kind kind() const override { return Kind::Canvas; }
+    float width() const override { return w_; }
+    float height() const override { return h_; }
+    void setSize(float w, float h) {
+        w_ = w;
+        h_ = h;
+    }
+
+    // What the canvas shows, in the app's words, for the driver.
+    std::string subject;
+
+    int pixelWidth() const { return pw_; }
+    int pixelHeight() const { return ph_; }
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // Replaces the pixels: pixelWidth * pixelHeight * 4 bytes.
+    void setPixels(int pixelWidth, int pixelHeight, std::vector<uint8_t> rgba);
+    // Grows with every change of the pixels.
+    uint64_t version() const { return version_; }
+
+    void setPainter(Painter p) {
+        painter_ = std::move(p);
+        stale_ = true;
+    }
+    // The painter paints again before the next drawing.
+    void invalidate() { stale_ = true; }
+    // For the renderer, before drawing at this pixel size.
+    void prepare(int pixelWidth, int pixelHeight);
+
+private:
+    float w_, h_;
+    int pw_ = 0, ph_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint64_t version_ = 0;
+    Painter painter_;
+    bool stale_ = false;
+    int paintedW_ = 0, paintedH_ = 0;
 };
 
 }  // namespace eng

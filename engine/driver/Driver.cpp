@@ -78,9 +78,12 @@ struct Walker {
         j["y"] = cy;
         j["w"] = (r - l) * sx;
         j["h"] = (b - t) * sy;
-        float rot = std::atan2(m.b, m.a) * 180.0f / float(M_PI);
+        // A mirrored object (one negative scale) is told as such, with the turn of its mirror image.
+        const bool mirrored = m.a * m.d - m.b * m.c < 0;
+        float rot = (mirrored ? std::atan2(-m.b, -m.a) : std::atan2(m.b, m.a)) * 180.0f / float(M_PI);
         if (std::fabs(rot) < 1e-4f) rot = 0;
         j["rotation"] = rot;
+        if (mirrored) j["mirrored"] = true;
         j["alpha"] = o.worldAlpha();
     }
 
@@ -122,6 +125,14 @@ struct Walker {
                 }
                 case Kind::Text: j = {{"kind", "text"}, {"text", static_cast<const Text&>(o).text()}}; break;
                 case Kind::Rect: j = {{"kind", "rect"}}; break;
+                case Kind::Canvas: {
+                    const auto& c = static_cast<const Canvas&>(o);
+                    j = {{"kind", "canvas"},
+                         {"subject", c.subject},
+                         {"pixels", {c.pixelWidth(), c.pixelHeight()}},
+                         {"version", c.version()}};
+                    break;
+                }
                 case Kind::Particles: {
                     particles(static_cast<const ParticleLayer&>(o));
                     return;

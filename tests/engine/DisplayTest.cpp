@@ -141,6 +141,53 @@ TEST_F(DisplayTest, RemovingAGroupDestroysEverythingBelowIt) {
     EXPECT_EQ(root.numChildren(), 1u);
 }
 
+TEST_F(DisplayTest, ACanvasIsPaintedAtItsScreenSizeOnlyWhenAskedAndShown) {
+    auto& root = engine->stage().scenes();
+    auto* canvas = root.add<eng::Canvas>(40, 30);
+    canvas->x = 100;
+    canvas->y = 100;
+    int painted = 0, lastW = 0, lastH = 0;
+    uint32_t colour = 0xff0000ff;  // RGBA bytes in order: red
+    canvas->setPainter([&](eng::Canvas& c, int w, int h) {
+        ++painted, lastW = w, lastH = h;
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (size_t i = 0; i < px.size(); i += 4)
+            for (int k = 0; k < 4; ++k) px[i + k] = uint8_t(colour >> (24 - 8 * k));
+        c.setPixels(w, h, std::move(px));
+    });
+    EXPECT_EQ(painted, 0) << "nothing is painted before it is drawn";
+    const int cx = 200, cy = 200;  // the canvas's centre on a screen of two pixels per unit
+    {
+        Shot shot(*renderer, engine->stage().root(), engine->area(), "canvas1.png");
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot.rgb(cx, cy), 0xff0000u);
+        EXPECT_EQ(shot.rgb(cx + 45, cy), 0u) << "drawn at its own size";
+    }
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(lastW, 80);
+    EXPECT_EQ(lastH, 60);
+    Shot again(*renderer, engine->stage().root(), engine->area(), "canvas2.png");
+    EXPECT_EQ(painted, 1) << "unchanged: not painted again";
+    colour = 0x00ff00ff;
+    canvas->invalidate();
+    {
+        Shot shot(*renderer, engine->stage().root(), engine->area(), "canvas3.png");
+        EXPECT_EQ(shot.rgb(cx, cy), 0x00ff00u);
+    }
+    canvas->setScale(2);
+    Shot bigger(*renderer, engine->stage().root(), engine->area(), "canvas4.png");
+    EXPECT_EQ(painted, 3);
+    EXPECT_EQ(lastW, 160);
+    canvas->visible = false;
+    canvas->invalidate();
+    Shot hidden(*renderer, engine->stage().root(), engine->area(), "canvas5.png");
+    EXPECT_EQ(painted, 3) << "a hidden canvas is not painted";
+    // Pixels of the wrong size are refused.
+    uint64_t version = canvas->version();
+    canvas->setPixels(10, 10, std::vector<uint8_t>(12));
+    EXPECT_EQ(canvas->version(), version);
+}
+
 TEST_F(DisplayTest, AFrameShowsPictureChineseTextAndAPressedButtonInsideTheArea) {
     writePicture("pic.png", 100, 100, 0xff2080ff);
     writePicture("btn.png", 80, 40, 0xff30a030);

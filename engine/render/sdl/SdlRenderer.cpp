@@ -18,6 +18,7 @@
 #include "display/Shapes.h"
 #include "particles/Particles.h"
 #include "render/Renderer.h"
+#include "render/sdl/CanvasTextures.h"
 #include "render/sdl/SoftwareFill.h"
 #include "render/sdl/TextureVariants.h"
 
@@ -162,6 +163,7 @@ public:
         screen.tx = area.offsetX;
         screen.ty = area.offsetY;
         drawObject(root, screen, 1.0f);
+        canvases_.sweep();
         SDL_RenderSetClipRect(r_, nullptr);
         variants_.endFrame();
     }
@@ -381,6 +383,7 @@ private:
 
     void dropTextures() {
         clearTextCache();
+        canvases_.clear();
         for (auto& [k, t] : images_) destroy(t);
         images_.clear();
         variants_.clear();
@@ -607,6 +610,23 @@ private:
                 quad(*t, o.blend, m, l, tp, r, b, SDL_Color{255, 255, 255, Uint8(std::lround(a * 255))});
                 break;
             }
+            case Kind::Canvas: {
+                // Painted at the size it lands on the screen, so it is sharp at any density.
+                auto& cv = static_cast<Canvas&>(o);
+                const int pw = std::clamp(int(std::lround(cv.width() * std::hypot(m.a, m.b))), 1, 4096);
+                const int ph = std::clamp(int(std::lround(cv.height() * std::hypot(m.c, m.d))), 1, 4096);
+                SDL_Texture* tex = a > 0 ? canvases_.texture(r_, cv, pw, ph) : nullptr;
+                if (!tex) break;
+                Tex t;
+                t.tex = tex;
+                t.pw = cv.pixelWidth(), t.ph = cv.pixelHeight();
+                t.cw = cv.width(), t.ch = cv.height();
+                t.still = false;  // repainted whenever the app asks
+                float l, tp, r, b;
+                o.localBounds(l, tp, r, b);
+                quad(t, o.blend, m, l, tp, r, b, SDL_Color{255, 255, 255, Uint8(std::lround(a * 255))});
+                break;
+            }
             case Kind::Text: {
                 auto& tx = static_cast<Text&>(o);
                 if (tx.text().empty() || a <= 0) break;
@@ -661,6 +681,7 @@ private:
     bool clipIsWhole_ = true;
     TextureVariants variants_;
     std::unordered_map<std::string, Tex> images_;
+    CanvasTextures canvases_;
     std::unordered_map<std::string, TTF_Font*> fonts_;
     std::list<std::string> lru_;
     std::unordered_map<std::string, std::pair<Tex, std::list<std::string>::iterator>> texts_;

@@ -55,6 +55,7 @@ nlohmann::json appStateJson() {
                          {"appID", m.appId},
                          {"interstitialUnitID", m.interstitialUnitId}};
     if (m.imageNo) my["image_no"] = *m.imageNo;
+    my["left_handed"] = m.leftHanded;
     return {{"globals",
              {{"_W", g.width}, {"_H", g.height}, {"lang", g.lang}, {"isTablet", g.isTablet}, {"GUIScale", g.guiScale}}},
             {"myapp", my}};

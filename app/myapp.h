@@ -45,6 +45,7 @@ struct MyApp {
     // the system's when nothing (the --date option) set it before.
     int64_t launchWallMs = -1;
     std::optional<int> imageNo;  // the sign browser's card, from 1
+    bool leftHanded = false;     // every hand shown as a left hand makes the sign (a player setting)
     std::string serverUrl;       // the ranking server's base address, ending in "/"
     eng::Engine* engine = nullptr;
 

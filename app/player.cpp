@@ -96,4 +96,38 @@ void storeRegistration(const std::string& playerId) {
                  {std::string("TRUE"), app.playerInfo.name, playerId, 1LL});
 }
 
+namespace {
+
+constexpr const char* kSettingsTable =
+    "CREATE TABLE IF NOT EXISTS player_settings ("
+    " player INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " value TEXT NOT NULL,"
+    " PRIMARY KEY (player, name))";
+
+}  // namespace
+
+void readPlayerSettings() {
+    MyApp& app = myapp();
+    app.leftHanded = false;
+    if (!app.db || !app.db->hasTable("player_settings")) return;
+    auto rows = app.db->query("SELECT name, value FROM player_settings WHERE player = ?", {kPlayerRow});
+    if (!rows) return;
+    for (const nlohmann::json& row : *rows)
+        if (row.value("name", "") == "left_handed") app.leftHanded = row["value"] == "1";
+}
+
+bool storeLeftHanded(bool on) {
+    MyApp& app = myapp();
+    app.leftHanded = on;
+    if (!app.db) return false;
+    if (!app.db->exec(kSettingsTable) ||
+        !app.db->exec("INSERT OR REPLACE INTO player_settings (player, name, value) VALUES (?, ?, ?)",
+                      {kPlayerRow, std::string("left_handed"), std::string(on ? "1" : "0")})) {
+        eng::consoleLine(std::string(kFile) + ": the left-handed setting could not be stored");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace quindle

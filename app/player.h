@@ -31,4 +31,12 @@ bool storeProfile();
 // Row 1 after an accepted registration: connected "TRUE", the record's name, the new id.
 void storeRegistration(const std::string& playerId);
 
+// The player's settings, kept in voc.sqlite beside playerinfo in a table of their own that is
+// made when the first setting is stored, so a database from before them keeps every value.
+// Reads them into myapp() (a missing table or row gives the defaults).
+void readPlayerSettings();
+// Sets myapp().leftHanded and stores it; false, with a console line, when it could not be stored
+// (the setting then holds until the app ends).
+bool storeLeftHanded(bool on);
+
 }  // namespace quindle

@@ -90,6 +90,13 @@ const Row kRows[] = {
      {"Your Global Ranking:", "你的全球排名:", "你的全球排名:", "나의 세계 순위:", "あなたの世界ランキング:",
       "Tu puesto mundial:", "Votre classement mondial :", "Dein Weltranglistenplatz:", "Din plassering i verden:",
       "La tua posizione mondiale:", "Ваше место в мире:", "Sua posição mundial:"}},
+    // The card's switch between the hands a sign is shown made with.
+    {"Right hand",
+     {"Right hand", "右手", "右手", "오른손", "右手", "Mano derecha", "Main droite", "Rechte Hand", "Høyre hånd",
+      "Mano destra", "Правая рука", "Mão direita"}},
+    {"Left hand",
+     {"Left hand", "左手", "左手", "왼손", "左手", "Mano izquierda", "Main gauche", "Linke Hand", "Venstre hånd",
+      "Mano sinistra", "Левая рука", "Mão esquerda"}},
 };
 
 TextTable build() {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Engine.h"
+#include "app/myapp.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -43,6 +44,8 @@ QuestionView drawQuestion(eng::Engine& engine, eng::Group& layer, const std::str
     v.picture = layer.add<eng::Image>("zorvik/" + right + ".png", kPictureSize, kPictureSize);
     v.picture->x = std::max(w / 2, layout.pictureLeft + kPictureSize / 2);
     v.picture->y = layout.pictureY;
+    // A left-handed player sees the sign as a left hand makes it.
+    if (myapp().leftHanded) v.picture->xScale = -1;
     for (size_t i = 0; i < choices.size() && i < 4; ++i) {
         const std::string letter = choices[i];
         eng::ButtonOptions o;

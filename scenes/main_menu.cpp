@@ -29,6 +29,7 @@ class MainMenu final : public eng::Scene {
 
     void setUp() {
         openPlayerDatabase();
+        readPlayerSettings();
         country_ = engine().system().localeCountry;
         engine().random().seed(uint32_t(std::time(nullptr)));
     }

@@ -1,6 +1,14 @@
 // The card of the sign browser: one sign shown large with its caption, stepped through the set
-// with the arrows, wrapping at both ends.
+// with the arrows, wrapping at both ends. The hand is the live model: dragged, it turns (a small
+// control turns it back); J, Z and 10 play their movement in a loop; a switch shows every hand of
+// the app as a left hand makes the sign.
+#include <cmath>
+
+#include "app/player.h"
+#include "app/toggle.h"
+#include "app/translations.h"
 #include "app/utility.h"
+#include "scenes/card_hand.h"
 #include "scenes/scene_table.h"
 #include "scenes/sign_screen.h"
 
@@ -10,6 +18,43 @@ namespace {
 constexpr float kArrowSize = 60;
 constexpr float kCardPicture = 250;
 constexpr float kCaptionSize = 60;
+constexpr float kResetSize = 34;
+constexpr float kHandSwitchSize = 16;
+
+// The reset control's picture: a round white button with a brown rim and a turning arrow.
+void paintResetIcon(eng::Canvas& canvas, int w, int h) {
+    const int n = std::max(1, std::min(w, h));
+    std::vector<uint8_t> px(size_t(n) * n * 4);
+    const float c = float(n) / 2, unit = float(n) / 34;  // the picture is drawn on a 34-unit square
+    const float pi = 3.14159265f;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float dx = (float(x) + 0.5f - c) / unit, dy = (float(y) + 0.5f - c) / unit;
+            const float r = std::hypot(dx, dy);
+            auto cover = [](float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); };  // d in units of one pixel
+            const float disc = cover((r - 16) * unit), inner = cover((r - 14.5f) * unit);
+            // The arrow: an arc of three quarters of a turn, open at the top right, with its head.
+            float angle = std::atan2(dy, dx);  // 0 to the right, growing clockwise on the screen
+            if (angle < 0) angle += 2 * pi;
+            const bool onArc = angle > 0.25f * pi;
+            float arc = onArc ? cover((std::fabs(r - 8.5f) - 1.8f) * unit) : 0;
+            // The head at the arc's end (angle just past 0.25 pi), pointing along the turn.
+            const float hx = 8.5f * std::cos(0.25f * pi), hy = 8.5f * std::sin(0.25f * pi);
+            const float tx = -std::sin(0.25f * pi), ty = std::cos(0.25f * pi);  // back along the turn
+            const float ax = dx - hx, ay = dy - hy;
+            const float along = -(ax * tx + ay * ty), across = std::fabs(ax * ty - ay * tx);
+            if (along > -5 && along < 1.5f && across < (1.5f - along) * 0.75f) arc = 1;
+            const float white = inner, brown = std::max(disc - inner, arc * inner);
+            uint8_t* p = &px[(size_t(y) * n + x) * 4];
+            const float a = disc;
+            const float mix = a > 0 ? brown / a : 0;
+            p[0] = uint8_t(std::lround(255 * (1 - mix) + 110 * mix));
+            p[1] = uint8_t(std::lround(255 * (1 - mix) + 62 * mix));
+            p[2] = uint8_t(std::lround(255 * (1 - mix) + 28 * mix));
+            p[3] = uint8_t(std::lround(255 * std::max(a, white)));
+        }
+    canvas.setPixels(n, n, std::move(px));
+}
 
 // The position the list left for the card, kept within the card's own set.
 int clampedImageNo(int n) {
@@ -25,6 +70,9 @@ private:
     // The card's picture and caption: a layer of the screen's own outside the transitions, so
     // the card shows at full strength while the list is still fading out.
     eng::Group* pictureLayer_ = nullptr;
+    CardHand hand_;
+    eng::Canvas* reset_ = nullptr;
+    eng::TaskId frames_ = 0;
 
     float pictureY() { return usableH() / 2 - 40; }
 
@@ -33,13 +81,74 @@ private:
         addHome(set_.listScene);
         addArrow("left_arrow", "button/btn_left_arrow.png", kArrowSize / 2, false);
         addArrow("right_arrow", "button/btn_right_arrow.png", width() - kArrowSize / 2, true);
+        addHandSwitch();
         pictureLayer_ = &overlay("picture_layer");
         myapp().imageNo = clampedImageNo(size());
         display_quindle();
+        frames_ = tasks().hold(engine().scheduler().onFrame([this](double ms) { hand_.advance(ms); }));
     }
 
     void hide(eng::Phase phase) override {
-        if (phase == eng::Phase::Will) CleanGroup(pictureLayer_);
+        if (phase != eng::Phase::Will) return;
+        tasks().cancel(frames_);
+        hand_.clear();
+        CleanGroup(pictureLayer_);
+        reset_ = nullptr;
+    }
+
+    // Which hand every sign is shown made with, at the bottom left, across from the home button.
+    void addHandSwitch() {
+        ToggleOptions o;
+        o.onText = translations("Left hand", globals().lang);
+        o.offText = translations("Right hand", globals().lang);
+        o.font = myapp().fontBold;
+        o.textSize = kHandSwitchSize;
+        o.state = myapp().leftHanded;
+        o.callback = [this](Toggle& t) {
+            storeLeftHanded(t.state);
+            hand_.setLeftHanded(t.state);
+            if (!hand_.canvas()) redraw();  // the fallback picture is mirrored when it is made
+        };
+        auto* toggle = view().add<Toggle>(o);
+        toggle->name = "hand_switch";
+        toggle->onElement()->name = "hand_switch_left";
+        toggle->offElement()->name = "hand_switch_right";
+        toggle->x = 60;
+        toggle->y = usableH() - 22;
+        for (eng::Object* e : {toggle->onElement(), toggle->offElement()})
+            if (e && e->kind() == eng::Kind::Text) {
+                auto& text = static_cast<eng::Text&>(*e);
+                text.outlineWidth = 1.5f;
+                text.outline = eng::Color::rgb(70, 40, 15, 230);
+            }
+    }
+
+    void redraw() {
+        hand_.clear();
+        CleanGroup(pictureLayer_);
+        reset_ = nullptr;
+        display_quindle();
+    }
+
+    // The small control that turns the hand back, at the picture's top right, shown while it is
+    // turned.
+    void addReset() {
+        reset_ = pictureLayer_->add<eng::Canvas>(kResetSize, kResetSize);
+        reset_->name = "turn_reset";
+        reset_->subject = "turn back";
+        reset_->setPainter(paintResetIcon);
+        reset_->x = width() / 2 + kCardPicture / 2 - kResetSize / 2;
+        reset_->y = pictureY() - kCardPicture / 2 + kResetSize / 2;
+        reset_->visible = hand_.turned();
+        reset_->setTouchHandler([this](const eng::TouchEvent& e) {
+            if (!reset_->visible) return false;
+            if (e.phase == eng::TouchPhase::Ended && reset_->hit(e.x, e.y)) {
+                myapp().play("drop1");
+                hand_.setTurn(0, 0);
+                reset_->visible = false;
+            }
+            return true;
+        });
     }
 
     void addArrow(const std::string& name, const std::string& file, float x, bool right) {
@@ -64,13 +173,22 @@ private:
         else
             k = k == 1 ? n : k - 1;
         myapp().imageNo = k;
-        CleanGroup(pictureLayer_);
-        display_quindle();
+        redraw();
     }
 
     void display_quindle() {
         const std::string& item = set_.items[size_t(clampedImageNo(size()) - 1)];
-        auto* picture = pictureLayer_->add<eng::Image>(signPicture(item), kCardPicture, kCardPicture);
+        eng::Object* picture = nullptr;
+        if (hand_.show(engine().stage(), *pictureLayer_, item, kCardPicture, myapp().leftHanded)) {
+            picture = hand_.canvas();
+            hand_.onTurn = [this] {
+                if (reset_) reset_->visible = hand_.turned();
+            };
+        } else {
+            // Without the model's pose, the sign's picture from the resources.
+            picture = pictureLayer_->add<eng::Image>(signPicture(item), kCardPicture, kCardPicture);
+            if (myapp().leftHanded) picture->xScale = -1;
+        }
         picture->name = "card_picture";
         picture->x = width() / 2, picture->y = pictureY();
         auto* caption = pictureLayer_->add<eng::Text>(set_.caption(item), myapp().fontBold, kCaptionSize);
@@ -79,6 +197,16 @@ private:
         caption->outline = eng::Color::rgb(70, 40, 15, 200);
         caption->x = width() / 2;
         caption->y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f;
+        if (hand_.canvas()) addReset();
+    }
+
+    nlohmann::json state() const override {
+        nlohmann::json s = SignScreen::state();
+        if (hand_.canvas()) {
+            s["hand_turn"] = {hand_.yaw(), hand_.pitch()};
+            s["hand_moving"] = hand_.moving();
+        }
+        return s;
     }
 };
 

@@ -73,6 +73,8 @@ private:
         };
         auto* tile = view().add<eng::Button>(engine().stage(), o);
         tile->x = x, tile->y = y;
+        // A left-handed player sees the sign as a left hand makes it; the label stays as it reads.
+        if (myapp().leftHanded && tile->picture()) tile->picture()->xScale = -1;
         // White letters over a light hand vanish: a dark rim keeps them readable. The label sits
         // in the picture's corner where it hides least of the hand, its letters just inside the
         // picture's edge.
@@ -80,7 +82,9 @@ private:
             label->outlineWidth = 1.5f;
             label->outline = eng::Color::rgb(70, 40, 15, 230);
             const LabelCorner corner = labelCorner(item);
-            const bool right = corner == LabelCorner::TopRight || corner == LabelCorner::BottomRight;
+            // A mirrored picture has its empty corner on the other side.
+            const bool right =
+                (corner == LabelCorner::TopRight || corner == LabelCorner::BottomRight) != myapp().leftHanded;
             const bool bottom = corner == LabelCorner::BottomLeft || corner == LabelCorner::BottomRight;
             const float half = set_.pictureSize / 2 - label->outlineWidth;
             const float dx = std::max(0.0f, half - label->width() / 2);

@@ -57,7 +57,7 @@ TEST(Translations, LooksUpByKeyAndLanguageAndFallsBackToEnglish) {
 
 TEST(Translations, EveryKeyHasItsThreeMainLanguagesAndNoTextIsEmpty) {
     const auto& table = quindle::translationTable();
-    EXPECT_EQ(table.size(), 28u);  // the interface's 27 and "Not saved"
+    EXPECT_EQ(table.size(), 30u);  // the interface's 27, "Not saved" and the card's two hands
     for (const auto& [key, byLang] : table) {
         for (const char* lang : {"en", "zh-Hant", "zh-Hans"}) EXPECT_TRUE(byLang.count(lang)) << key << " " << lang;
         // Only the two keys with three languages lack the other nine; no entry is left empty,

@@ -27,7 +27,7 @@ void openCard(qtest::DriverProcess& app, const Set& set, const std::string& item
 
 void expectCard(qtest::DriverProcess& app, const std::string& caption, const std::string& item, int imageNo) {
     EXPECT_EQ(only(app, "card_caption")["text"], caption);
-    EXPECT_EQ(only(app, "card_picture")["image"], "zorvik/" + item + ".png");
+    EXPECT_EQ(only(app, "card_picture")["subject"], "hand " + item);
     EXPECT_EQ(btest::sceneState(app)["image_no"], imageNo);
 }
 

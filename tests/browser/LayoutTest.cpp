@@ -79,6 +79,10 @@ void checkCard(qtest::DriverProcess& app, const Area& a) {
     EXPECT_FALSE(overlap(box(left), box(caption)));
     EXPECT_FALSE(overlap(box(right), box(caption)));
     EXPECT_NEAR(left["y"].get<float>(), right["y"].get<float>(), 0.01f);
+    json handSwitch = btest::only(app, "hand_switch_right");
+    expectAboveBanner(handSwitch, a);
+    for (auto* o : {&picture, &caption, &home, &left, &right})
+        EXPECT_FALSE(overlap(box(handSwitch), box(*o))) << o->dump();
 }
 
 TEST(BrowserLayout, GridsAndCardsFitEveryContentAreaClearOfTheBanner) {

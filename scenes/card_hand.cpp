@@ -1,0 +1,107 @@
+#include "scenes/card_hand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "hand/Motion.h"
+#include "hand/PoseTable.h"
+
+namespace quindle {
+namespace {
+
+constexpr float kDegreesPerUnit = 0.9f;  // a drag across the whole card turns the hand by 225 degrees
+constexpr float kMaxPitch = 75;
+
+// One renderer for the app's life, so a pose's mesh, the costly part, is made once however often
+// the card is opened; the card is the only screen that draws the live hand, on the main thread.
+hand::HandRenderer& renderer() {
+    static hand::HandRenderer r(int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+    return r;
+}
+
+}  // namespace
+
+bool CardHand::show(eng::Stage& stage, eng::Group& layer, const std::string& sign, float size, bool leftHanded) {
+    pose_ = hand::signs().find(sign);
+    if (!pose_) return false;
+    stage_ = &stage;
+    framing_ = hand::framingFor(*pose_);
+    view_.leftHanded = leftHanded;  // the turn stays from sign to sign, to compare them from one side
+    seconds_ = 0;
+    shownMovement_ = hand::movementAt(pose_->motion, 0);
+    canvas_ = layer.add<eng::Canvas>(size, size);
+    canvas_->subject = "hand " + sign;
+    canvas_->setPainter([this](eng::Canvas& c, int w, int h) { paint(c, w, h); });
+    canvas_->setTouchHandler([this](const eng::TouchEvent& e) { return touch(e); });
+    return true;
+}
+
+void CardHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
+    hand::DrawOptions options;
+    options.seconds = float(seconds_);
+    hand::Picture picture;
+    renderer().draw(*pose_, view_, framing_, std::max(1, std::min(pixelWidth, pixelHeight)), picture, options);
+    canvas.setPixels(picture.width, picture.height, std::move(picture.rgba));
+}
+
+void CardHand::setTurn(float yaw, float pitch) {
+    pitch = std::clamp(pitch, -kMaxPitch, kMaxPitch);
+    yaw = std::remainder(yaw, 360.0f);
+    if (yaw == view_.yaw && pitch == view_.pitch) return;
+    view_.yaw = yaw;
+    view_.pitch = pitch;
+    if (canvas_) canvas_->invalidate();
+}
+
+void CardHand::setLeftHanded(bool on) {
+    if (view_.leftHanded == on) return;
+    view_.leftHanded = on;
+    if (canvas_) canvas_->invalidate();
+}
+
+bool CardHand::moving() const { return pose_ && pose_->motion != hand::Motion::None; }
+
+void CardHand::advance(double ms) {
+    if (!moving() || !canvas_) return;
+    const double loop = hand::loopSeconds(pose_->motion);
+    seconds_ = std::fmod(seconds_ + ms / 1000.0, loop);
+    // While the loop holds the start or the end, the picture stays as it is.
+    const float u = hand::movementAt(pose_->motion, float(seconds_));
+    if (u == shownMovement_) return;
+    shownMovement_ = u;
+    canvas_->invalidate();
+}
+
+bool CardHand::touch(const eng::TouchEvent& e) {
+    switch (e.phase) {
+        case eng::TouchPhase::Began:
+            dragging_ = true;
+            dragYaw_ = view_.yaw;
+            dragPitch_ = view_.pitch;
+            stage_->setFocus(canvas_);
+            break;
+        case eng::TouchPhase::Moved:
+        case eng::TouchPhase::Ended: {
+            if (!dragging_) break;  // a touch that began elsewhere
+            if (e.phase == eng::TouchPhase::Ended) {
+                dragging_ = false;
+                stage_->setFocus(nullptr);
+            }
+            const float yaw = dragYaw_ + (e.x - e.xStart) * kDegreesPerUnit;
+            const float pitch = dragPitch_ + (e.y - e.yStart) * kDegreesPerUnit;
+            if (yaw != view_.yaw || pitch != view_.pitch) {
+                setTurn(yaw, pitch);
+                if (onTurn) onTurn();
+            }
+            break;
+        }
+        case eng::TouchPhase::Cancelled:
+            if (dragging_) stage_->setFocus(nullptr);
+            dragging_ = false;
+            break;
+    }
+    return true;
+}
+
+}  // namespace quindle

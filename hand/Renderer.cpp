@@ -117,6 +117,14 @@ float triangleDistance(float px, float py, const float* a, const float* b, const
     return inside ? -d : d;
 }
 
+// x to the 40th power by squaring: the shine's falloff, once per sample.
+inline float pow40(float x) {
+    float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4, x16 = x8 * x8;
+    return x16 * x16 * x8;
+}
+
+inline uint8_t toByte(float v) { return uint8_t(int(clamp01(v) * 255 + 0.5f)); }
+
 float segmentDistance(float px, float py, float ax, float ay, float bx, float by, float* t = nullptr) {
     float ex = bx - ax, ey = by - ay;
     float u = clamp01(((px - ax) * ex + (py - ay) * ey) / std::max(1e-9f, ex * ex + ey * ey));
@@ -166,6 +174,14 @@ struct HandRenderer::Impl {
     std::vector<ScreenTriangle> tris;
     std::vector<Segment> segs;
     std::vector<std::vector<uint32_t>> bandTris, bandSegs;
+    // A run of the mesh's faces set up by one task: its front faces and contour segments, and
+    // under each band the ones touching it.
+    struct Run {
+        std::vector<ScreenTriangle> tris;
+        std::vector<Segment> segs;
+        std::vector<std::vector<uint32_t>> bandTris, bandSegs;
+    };
+    std::vector<Run> runs;
     std::vector<float> zbuf, ink;
     std::vector<int32_t> triAt;
     std::vector<Vec3> colour;
@@ -180,7 +196,16 @@ struct HandRenderer::Impl {
     void bandWork(int band, const HandMesh& mesh, float mmPerSample, float lineHalf);
     void rasterise(const ScreenTriangle& t, int y0, int y1);
     void outlineAndHalo(float outW, float haloW);
+    // The movement's arrow, premultiplied, over the box it covers; drawn again only when the
+    // path lands elsewhere on the picture (a turn, another sign or size), not as the hand moves.
+    struct TrailLayer {
+        std::vector<Vec3> key;  // the path on the picture, then (size, outline, halo, both ways)
+        int x0 = 0, y0 = 0, w = 0, h = 0;
+        std::vector<Vec3> colour;
+        std::vector<float> alpha;
+    } trailLayer;
     void drawTrail(const std::vector<Vec3>& screen, bool bothWays, float mmPerPixel, float outW, float haloW);
+    void compositeTrail();
     void toPicture(Picture& out);
 };
 
@@ -303,9 +328,10 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
             float lambert = dot(nv, kLight) * 0.5f + 0.5f;
             float tone = smoothstep(0.28f, 0.72f, lambert);
             Vec3 col = lerp(kSkinShadow, base, tone) * (0.55f + 0.45f * ao);
-            float spec = std::pow(std::max(0.0f, dot(nv, kHalfway)), 40.0f);
+            float spec = pow40(std::max(0.0f, dot(nv, kHalfway)));
             col += kWhite * (spec * shine);
-            float rim = std::pow(1 - std::max(0.0f, nv.z), 3.0f);
+            const float away = 1 - std::max(0.0f, nv.z);
+            const float rim = away * away * away;
             col += Vec3{0.18f, 0.10f, 0.07f} * (rim * 0.35f);
             colour[i] = col;
             alpha[i] = fade;
@@ -408,6 +434,7 @@ void HandRenderer::Impl::outlineAndHalo(float outW, float haloW) {
 
 void HandRenderer::Impl::drawTrail(const std::vector<Vec3>& pts, bool bothWays, float mmPerPixel, float outW,
                                    float haloW) {
+    trailLayer.w = trailLayer.h = 0;
     if (pts.size() < 2) return;
     const float half = 3.2f / mmPerPixel, headLength = 15.0f / mmPerPixel, headHalf = 10.0f / mmPerPixel;
     const float dot = 4.4f / mmPerPixel;
@@ -449,7 +476,12 @@ void HandRenderer::Impl::drawTrail(const std::vector<Vec3>& pts, bool bothWays, 
     const float reach = headLength + outW + haloW + 2;
     int x0 = std::max(0, int(lo[0] - reach)), x1 = std::min(size - 1, int(hi[0] + reach));
     int y0 = std::max(0, int(lo[1] - reach)), y1 = std::min(size - 1, int(hi[1] + reach));
-    pool.forEach(y1 - y0 + 1, [&](int row) {
+    TrailLayer& layer = trailLayer;
+    layer.x0 = x0, layer.y0 = y0;
+    layer.w = std::max(0, x1 - x0 + 1), layer.h = std::max(0, y1 - y0 + 1);
+    layer.colour.assign(size_t(layer.w) * layer.h, {});
+    layer.alpha.assign(size_t(layer.w) * layer.h, 0);
+    pool.forEach(layer.h, [&](int row) {
         int y = y0 + row;
         float py = float(y) + 0.5f;
         for (int x = x0; x <= x1; ++x) {
@@ -461,14 +493,27 @@ void HandRenderer::Impl::drawTrail(const std::vector<Vec3>& pts, bool bothWays, 
             }
             for (const Head& h : heads) d = std::min(d, triangleDistance(px, py, h.tip, h.left, h.right));
             if (!bothWays) d = std::min(d, std::hypot(px - pts[0].x, py - pts[0].y) - dot);
-            size_t i = size_t(y) * size + x;
+            size_t i = size_t(row) * layer.w + (x - x0);
             float fill = 1 - smoothstep(-0.6f, 0.6f, d);
             float line = 1 - smoothstep(outW * 0.9f - 0.6f, outW * 0.9f + 0.6f, d);
             float halo = 1 - smoothstep(outW * 0.9f + haloW * 0.6f - 1.2f, outW * 0.9f + haloW * 0.6f, d);
-            // Fill over outline over halo, then all of it over the hand.
-            Vec3 c = kArrow * fill + kOutline * ((1 - fill) * line) + kWhite * ((1 - fill) * (1 - line) * halo);
-            float a = fill + (1 - fill) * (line + (1 - line) * halo);
-            outColour[i] = c + outColour[i] * (1 - a);
+            // Fill over outline over halo.
+            layer.colour[i] =
+                kArrow * fill + kOutline * ((1 - fill) * line) + kWhite * ((1 - fill) * (1 - line) * halo);
+            layer.alpha[i] = fill + (1 - fill) * (line + (1 - line) * halo);
+        }
+    });
+}
+
+void HandRenderer::Impl::compositeTrail() {
+    const TrailLayer& layer = trailLayer;
+    pool.forEach(layer.h, [&](int row) {
+        for (int x = 0; x < layer.w; ++x) {
+            const size_t from = size_t(row) * layer.w + x;
+            const size_t i = size_t(layer.y0 + row) * size + (layer.x0 + x);
+            const float a = layer.alpha[from];
+            if (a <= 0) continue;
+            outColour[i] = layer.colour[from] + outColour[i] * (1 - a);
             outAlpha[i] = a + outAlpha[i] * (1 - a);
         }
     });
@@ -483,10 +528,10 @@ void HandRenderer::Impl::toPicture(Picture& out) {
             float a = clamp01(outAlpha[i]);
             Vec3 c = a > 0 ? outColour[i] * (1.0f / a) : Vec3{};
             uint8_t* p = &out.rgba[i * 4];
-            p[0] = uint8_t(std::lround(clamp01(c.x) * 255));
-            p[1] = uint8_t(std::lround(clamp01(c.y) * 255));
-            p[2] = uint8_t(std::lround(clamp01(c.z) * 255));
-            p[3] = uint8_t(std::lround(a * 255));
+            p[0] = toByte(c.x);
+            p[1] = toByte(c.y);
+            p[2] = toByte(c.z);
+            p[3] = toByte(a);
         }
     });
 }
@@ -537,51 +582,85 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
     });
 
     // Front faces to rasterise, contour segments from every face; each filed under the bands it
-    // touches.
+    // touches. The faces are taken in runs, one task each, and the runs joined in order, so the
+    // bands see the faces in the mesh's order whatever the number of threads.
     const int bands = (size + kBandOutputRows - 1) / kBandOutputRows;
     const float bandHeight = float(kBandOutputRows * m.ss);
-    m.bandTris.assign(size_t(bands), {});
-    m.bandSegs.assign(size_t(bands), {});
+    const float lineHalf = float(size) / 420.0f * options.lineScale * float(m.ss);
+    const size_t faces = mesh.triangles.size() / 3;
+    const int runs = int(std::clamp<size_t>(faces / 2048, 1, 64));
+    m.runs.resize(size_t(runs));
+    m.pool.forEach(runs, [&](int r) {
+        Impl::Run& run = m.runs[size_t(r)];
+        run.tris.clear();
+        run.segs.clear();
+        run.bandTris.resize(size_t(bands));
+        run.bandSegs.resize(size_t(bands));
+        for (auto& list : run.bandTris) list.clear();
+        for (auto& list : run.bandSegs) list.clear();
+        const size_t f0 = faces * size_t(r) / size_t(runs), f1 = faces * size_t(r + 1) / size_t(runs);
+        for (size_t f = f0; f < f1; ++f) {
+            const size_t t = f * 3;
+            uint32_t i0 = mesh.triangles[t], i1 = mesh.triangles[t + 1], i2 = mesh.triangles[t + 2];
+            const ScreenVertex &a = m.sv[i0], &b = m.sv[i1], &c = m.sv[i2];
+            // Screen y points down, so a face toward the viewer turns clockwise; the mirror turns it back.
+            float signedArea = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (-signedArea * mirror > 0) {
+                float miny = std::min(a.y, std::min(b.y, c.y)), maxy = std::max(a.y, std::max(b.y, c.y));
+                int b0 = std::max(0, int(miny / bandHeight)), b1 = std::min(bands - 1, int(maxy / bandHeight));
+                uint32_t index = uint32_t(run.tris.size());
+                run.tris.push_back({{i0, i1, i2}, signedArea});
+                for (int k = b0; k <= b1; ++k) run.bandTris[size_t(k)].push_back(index);
+            }
+            float g[3] = {a.n.z, b.n.z, c.n.z};
+            int neg = (g[0] < 0) + (g[1] < 0) + (g[2] < 0);
+            if (neg == 0 || neg == 3) continue;
+            const ScreenVertex* v[3] = {&a, &b, &c};
+            const MeshVertex* mv[3] = {&mesh.vertices[i0], &mesh.vertices[i1], &mesh.vertices[i2]};
+            float pts[2][4];
+            int found = 0;
+            for (int e = 0; e < 3 && found < 2; ++e) {
+                int p = e, q = (e + 1) % 3;
+                if ((g[p] < 0) == (g[q] < 0)) continue;
+                float sp = g[p] / (g[p] - g[q]);
+                pts[found][0] = v[p]->x + (v[q]->x - v[p]->x) * sp;
+                pts[found][1] = v[p]->y + (v[q]->y - v[p]->y) * sp;
+                pts[found][2] = v[p]->z + (v[q]->z - v[p]->z) * sp;
+                pts[found][3] = mv[p]->fade + (mv[q]->fade - mv[p]->fade) * sp;
+                ++found;
+            }
+            if (found < 2) continue;
+            Segment sg{
+                pts[0][0], pts[0][1], pts[0][2], pts[1][0], pts[1][1], pts[1][2], (pts[0][3] + pts[1][3]) * 0.5f};
+            float miny = std::min(sg.y0, sg.y1) - lineHalf - 1, maxy = std::max(sg.y0, sg.y1) + lineHalf + 1;
+            int b0 = std::max(0, int(miny / bandHeight)), b1 = std::min(bands - 1, int(maxy / bandHeight));
+            uint32_t index = uint32_t(run.segs.size());
+            run.segs.push_back(sg);
+            for (int k = b0; k <= b1; ++k) run.bandSegs[size_t(k)].push_back(index);
+        }
+    });
     m.tris.clear();
     m.segs.clear();
-    const float lineHalf = float(size) / 420.0f * options.lineScale * float(m.ss);
-    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-        uint32_t i0 = mesh.triangles[t], i1 = mesh.triangles[t + 1], i2 = mesh.triangles[t + 2];
-        const ScreenVertex &a = m.sv[i0], &b = m.sv[i1], &c = m.sv[i2];
-        // Screen y points down, so a face toward the viewer turns clockwise; the mirror turns it back.
-        float signedArea = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        if (-signedArea * mirror > 0) {
-            float miny = std::min(a.y, std::min(b.y, c.y)), maxy = std::max(a.y, std::max(b.y, c.y));
-            int b0 = std::max(0, int(miny / bandHeight)), b1 = std::min(bands - 1, int(maxy / bandHeight));
-            uint32_t index = uint32_t(m.tris.size());
-            m.tris.push_back({{i0, i1, i2}, signedArea});
-            for (int k = b0; k <= b1; ++k) m.bandTris[size_t(k)].push_back(index);
-        }
-        float g[3] = {a.n.z, b.n.z, c.n.z};
-        int neg = (g[0] < 0) + (g[1] < 0) + (g[2] < 0);
-        if (neg == 0 || neg == 3) continue;
-        const ScreenVertex* v[3] = {&a, &b, &c};
-        const MeshVertex* mv[3] = {&mesh.vertices[i0], &mesh.vertices[i1], &mesh.vertices[i2]};
-        float pts[2][4];
-        int found = 0;
-        for (int e = 0; e < 3 && found < 2; ++e) {
-            int p = e, q = (e + 1) % 3;
-            if ((g[p] < 0) == (g[q] < 0)) continue;
-            float s = g[p] / (g[p] - g[q]);
-            pts[found][0] = v[p]->x + (v[q]->x - v[p]->x) * s;
-            pts[found][1] = v[p]->y + (v[q]->y - v[p]->y) * s;
-            pts[found][2] = v[p]->z + (v[q]->z - v[p]->z) * s;
-            pts[found][3] = mv[p]->fade + (mv[q]->fade - mv[p]->fade) * s;
-            ++found;
-        }
-        if (found < 2) continue;
-        Segment s{pts[0][0], pts[0][1], pts[0][2], pts[1][0], pts[1][1], pts[1][2], (pts[0][3] + pts[1][3]) * 0.5f};
-        float miny = std::min(s.y0, s.y1) - lineHalf - 1, maxy = std::max(s.y0, s.y1) + lineHalf + 1;
-        int b0 = std::max(0, int(miny / bandHeight)), b1 = std::min(bands - 1, int(maxy / bandHeight));
-        uint32_t index = uint32_t(m.segs.size());
-        m.segs.push_back(s);
-        for (int k = b0; k <= b1; ++k) m.bandSegs[size_t(k)].push_back(index);
+    std::vector<uint32_t> triBase(static_cast<size_t>(runs)), segBase(static_cast<size_t>(runs));
+    for (int r = 0; r < runs; ++r) {
+        const Impl::Run& run = m.runs[size_t(r)];
+        triBase[size_t(r)] = uint32_t(m.tris.size());
+        segBase[size_t(r)] = uint32_t(m.segs.size());
+        m.tris.insert(m.tris.end(), run.tris.begin(), run.tris.end());
+        m.segs.insert(m.segs.end(), run.segs.begin(), run.segs.end());
     }
+    m.bandTris.resize(size_t(bands));
+    m.bandSegs.resize(size_t(bands));
+    m.pool.forEach(bands, [&](int k) {
+        std::vector<uint32_t>& bt = m.bandTris[size_t(k)];
+        std::vector<uint32_t>& bs = m.bandSegs[size_t(k)];
+        bt.clear();
+        bs.clear();
+        for (int r = 0; r < runs; ++r) {
+            for (uint32_t i : m.runs[size_t(r)].bandTris[size_t(k)]) bt.push_back(i + triBase[size_t(r)]);
+            for (uint32_t i : m.runs[size_t(r)].bandSegs[size_t(k)]) bs.push_back(i + segBase[size_t(r)]);
+        }
+    });
 
     const float mmPerSample = framing.span / float(n);
     m.pool.forEach(bands, [&](int band) { m.bandWork(band, mesh, mmPerSample, lineHalf); });
@@ -596,7 +675,17 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
             Vec3 q = toView(p);
             screen.push_back({q.x * px + size * 0.5f, size * 0.5f - q.y * px, q.z});
         }
-        m.drawTrail(screen, trail.bothWays, framing.span / float(size), outW, haloW);
+        std::vector<Vec3> key = screen;
+        key.push_back({float(size), outW, haloW});
+        key.push_back({trail.bothWays ? 1.0f : 0.0f, 0, 0});
+        const bool same = key.size() == m.trailLayer.key.size() &&
+                          std::equal(key.begin(), key.end(), m.trailLayer.key.begin(),
+                                     [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; });
+        if (!same) {
+            m.drawTrail(screen, trail.bothWays, framing.span / float(size), outW, haloW);
+            m.trailLayer.key = std::move(key);
+        }
+        m.compositeTrail();
     }
     m.toPicture(out);
 }

@@ -40,6 +40,10 @@ bool CardHand::show(eng::Stage& stage, eng::Group& layer, const std::string& sig
 void CardHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
     hand::DrawOptions options;
     options.seconds = float(seconds_);
+    // While the hand turns under a finger or moves, one sample a pixel keeps up with the frames
+    // and looks the same at a glance; at rest it is drawn finely again.
+    const float u = moving() ? hand::movementAt(pose_->motion, options.seconds) : 0;
+    options.supersample = dragging_ || (u > 0 && u < 1) ? 1 : 2;
     hand::Picture picture;
     renderer().draw(*pose_, view_, framing_, std::max(1, std::min(pixelWidth, pixelHeight)), picture, options);
     canvas.setPixels(picture.width, picture.height, std::move(picture.rgba));
@@ -87,6 +91,7 @@ bool CardHand::touch(const eng::TouchEvent& e) {
             if (e.phase == eng::TouchPhase::Ended) {
                 dragging_ = false;
                 stage_->setFocus(nullptr);
+                canvas_->invalidate();  // drawn finely, now that it rests
             }
             const float yaw = dragYaw_ + (e.x - e.xStart) * kDegreesPerUnit;
             const float pitch = dragPitch_ + (e.y - e.yStart) * kDegreesPerUnit;
@@ -97,7 +102,10 @@ bool CardHand::touch(const eng::TouchEvent& e) {
             break;
         }
         case eng::TouchPhase::Cancelled:
-            if (dragging_) stage_->setFocus(nullptr);
+            if (dragging_) {
+                stage_->setFocus(nullptr);
+                canvas_->invalidate();
+            }
             dragging_ = false;
             break;
     }

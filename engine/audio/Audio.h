@@ -1,5 +1,6 @@
-// Sound effects and music. Sounds are loaded whole; channel 1 carries the music, channels 0
-// and 1 are never handed out as "free". Main thread only.
+// Sound effects and music. Effects are loaded whole; music is streamed where the backend can,
+// read and decoded as it plays. Channel 1 carries the music; channels 0 and 1 are never handed out
+// as "free". Main thread only.
 #pragma once
 #include <memory>
 #include <string>
@@ -25,6 +26,11 @@ public:
     // ".aac" (ADTS) through the AAC decoder. A file that can't be read gives -1 and a console line;
     // playing -1 does nothing.
     virtual SoundId load(const std::string& path) = 0;
+    // Long music: opened, not decoded, and streamed while it plays. It plays on kMusicChannel only
+    // (-1 in PlayOptions means that channel too; any other gives -1 and a console line), and
+    // pause and resume of kMusicChannel or of every channel (-1) take it along. The same files are
+    // refused as by load(). A backend that can't stream loads it whole.
+    virtual SoundId loadMusic(const std::string& path) { return load(path); }
     // Returns the channel the sound plays on, or -1.
     virtual int play(SoundId sound, const PlayOptions& options = {}) = 0;
     virtual void pause(int channel) = 0;

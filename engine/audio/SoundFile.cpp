@@ -62,7 +62,10 @@ std::string resolve(const std::string& resourceDir, const std::string& path, std
     return resourceDir.back() == '/' ? resourceDir + path : resourceDir + "/" + path;
 }
 
-bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, std::string& error) {
+namespace {
+
+// Up to `limit` bytes of the file; with `whole`, a file longer than that is an error.
+bool read(const std::string& file, size_t limit, bool whole, std::vector<uint8_t>& bytes, std::string& error) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
     if (!f) {
         error = "can't open " + file;
@@ -71,18 +74,29 @@ bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, std::string
     bytes.clear();
     uint8_t buf[64 * 1024];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
-        if (bytes.size() + n > kMaxFileBytes) {
+    while ((n = std::fread(buf, 1, std::min(sizeof buf, limit - bytes.size() + (whole ? 1 : 0)), f.get())) > 0) {
+        if (bytes.size() + n > limit) {
             error = file + " is too large for a sound";
             return false;
         }
         bytes.insert(bytes.end(), buf, buf + n);
+        if (!whole && bytes.size() == limit) break;
     }
     if (std::ferror(f.get())) {
         error = "can't read " + file;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, std::string& error) {
+    return read(file, kMaxFileBytes, true, bytes, error);
+}
+
+bool readStart(const std::string& file, size_t limit, std::vector<uint8_t>& bytes, std::string& error) {
+    return read(file, limit, false, bytes, error);
 }
 
 bool hasExtension(const std::string& path, const char* ext) {

@@ -22,6 +22,8 @@ std::string resolve(const std::string& resourceDir, const std::string& path, std
 
 // The whole file, at most a size no sound of the app comes near.
 bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, std::string& error);
+// At most the first `limit` bytes (the whole of a shorter file).
+bool readStart(const std::string& file, size_t limit, std::vector<uint8_t>& bytes, std::string& error);
 
 bool hasExtension(const std::string& path, const char* ext);  // case-insensitive, ext with dot
 
@@ -30,7 +32,7 @@ bool hasExtension(const std::string& path, const char* ext);  // case-insensitiv
 bool decodeAac(const std::vector<uint8_t>& bytes, Pcm& out, std::string& error);
 
 // Playing time of an MPEG audio (MP3) stream from its frame headers; false when no run of valid
-// frames is found.
+// frames is found. On the start of a file, the time of the frames it holds.
 bool mp3Seconds(const std::vector<uint8_t>& bytes, double& seconds, std::string& error);
 
 // Playing time of a WAV file (audio/sdl/SdlWav.cpp); false when SDL can't read it.

@@ -127,6 +127,25 @@ TEST_F(HeadlessAudioTest, RecordsPlaysPausesAndChannelUse) {
     EXPECT_EQ(events["console"].size(), 0u);
 }
 
+// Music is recorded as the mixer plays it: on channel 1 whatever was asked, and refused elsewhere.
+TEST_F(HeadlessAudioTest, MusicPlaysOnItsOwnChannelAndIsRecordedAsAnyPlay) {
+    auto audio = makeHeadlessAudio(dir.string(), clock, log);
+    SoundId music = audio->loadMusic("music/tone_250ms.mp3");
+    ASSERT_GE(music, 0);
+    clock.set(5);
+    EXPECT_EQ(audio->play(music, {-1, -1, 5000}), kMusicChannel);
+    EXPECT_EQ(audio->play(music, {4, -1, 0}), -1);
+    audio->pause(kMusicChannel);
+    auto events = log.drain();
+    ASSERT_EQ(events["sounds"].size(), 2u);
+    EXPECT_EQ(events["sounds"][0],
+              (nlohmann::json{
+                  {"file", "music/tone_250ms.mp3"}, {"channel", 1}, {"loops", -1}, {"fade_in_ms", 5000}, {"t", 5}}));
+    EXPECT_EQ(events["sounds"][1]["channel"], -1);
+    EXPECT_EQ(events["console"].size(), 1u);
+    EXPECT_EQ(events["channels"], (nlohmann::json{{{"action", "pause"}, {"channel", 1}, {"t", 5}}}));
+}
+
 TEST_F(HeadlessAudioTest, EveryFreeChannelTakenGivesNone) {
     auto audio = makeHeadlessAudio(dir.string(), clock, log);
     SoundId s = audio->load("music/square_200ms.wav");
@@ -166,8 +185,9 @@ TEST_F(HeadlessAudioTest, BadFilesAndPathsGiveNoSoundAndAConsoleLine) {
     for (const std::string& p : paths) {
         SCOPED_TRACE(p);
         EXPECT_EQ(audio->load(p), -1);
+        EXPECT_EQ(audio->loadMusic(p), -1);
         auto console = log.drain()["console"];
-        ASSERT_EQ(console.size(), 1u);
+        ASSERT_EQ(console.size(), 2u);
         EXPECT_NE(console[0].get<std::string>().find(p), std::string::npos);
     }
     fs::remove(dir.parent_path() / "outside.wav");
@@ -221,6 +241,23 @@ TEST_F(MixerAudioTest, LoadsEveryKindAndPlaysOnTheRightChannels) {
         EXPECT_EQ(Mix_Paused(1), 0);
         EXPECT_EQ(audio->play(-1), -1);
         EXPECT_EQ(audio->play(music, {16, 0, 0}), -1);
+
+        // Streamed music: the mixer's music stream, which channel 1's pause and resume (and
+        // every channel's) take along, and which takes channel 1 from an effect playing there.
+        log.drain();
+        SoundId stream = audio->loadMusic("music/tone_250ms.mp3");
+        ASSERT_GE(stream, 0);
+        EXPECT_EQ(audio->play(stream, {-1, -1, 200}), kMusicChannel);
+        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        EXPECT_EQ(Mix_Playing(1), 0);
+        audio->pause(kMusicChannel);
+        EXPECT_EQ(Mix_PausedMusic(), 1);
+        audio->resume(-1);
+        EXPECT_EQ(Mix_PausedMusic(), 0);
+        EXPECT_EQ(audio->play(stream, {3, 0, 0}), -1) << "music plays on its own channel only";
+        EXPECT_EQ(log.drain()["console"].size(), 1u);
+        EXPECT_EQ(audio->play(music, {kMusicChannel, 0, 0}), 1);
+        EXPECT_EQ(Mix_PlayingMusic(), 0) << "an effect on channel 1 ends the stream";
     }
 }
 
@@ -239,8 +276,10 @@ TEST_F(MixerAudioTest, RefusesTheSameBadFiles) {
         SCOPED_TRACE(b.name);
         writeFile(dir / b.name, b.bytes);
         EXPECT_EQ(audio->load(b.name), -1);
-        EXPECT_EQ(log.drain()["console"].size(), 1u);
+        EXPECT_EQ(audio->loadMusic(b.name), -1) << "streamed music too";
+        EXPECT_EQ(log.drain()["console"].size(), 2u);
     }
+    EXPECT_EQ(audio->loadMusic("../outside.mp3"), -1);
 }
 
 }  // namespace

@@ -54,14 +54,24 @@ public:
         return SoundId(sounds_.size() - 1);
     }
 
+    // Read like any sound (the length is all this backend needs of it); what sets it apart is the
+    // one channel it plays on.
+    SoundId loadMusic(const std::string& path) override {
+        SoundId id = load(path);
+        if (id >= 0) sounds_[size_t(id)].music = true;
+        return id;
+    }
+
     int play(SoundId sound, const PlayOptions& options) override {
         if (sound < 0 || size_t(sound) >= sounds_.size()) return -1;
         const Sound& s = sounds_[size_t(sound)];
         double now = clock_.nowMs();
         int channel = options.channel;
-        if (channel < -1 || channel >= kChannels) {
+        if (channel < -1 || channel >= kChannels || (s.music && channel != -1 && channel != kMusicChannel)) {
             consoleLine("Audio: no channel " + std::to_string(channel) + " for " + s.path);
             channel = -1;
+        } else if (s.music) {
+            channel = kMusicChannel;
         } else if (channel == -1) {
             for (int c = kFirstFreeChannel; c < kChannels; ++c) {
                 if (!busy(c, now)) {
@@ -91,6 +101,7 @@ private:
     struct Sound {
         std::string path;
         double lengthMs;
+        bool music = false;
     };
     struct Channel {
         double endMs = 0;

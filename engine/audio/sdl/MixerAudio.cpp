@@ -1,5 +1,7 @@
-// The SDL_mixer backend. Every sound is decoded whole into a chunk at load; AAC goes through our
-// own decoder because the mixer has none, then is converted to the device's format.
+// The SDL_mixer backend. Effects are decoded whole into chunks at load; AAC goes through our own
+// decoder because the mixer has none, then is converted to the device's format. Music is the
+// mixer's music stream, read from its file and decoded as it plays (AAC music, which the mixer
+// can't stream, is decoded whole like an effect).
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -15,7 +17,8 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kChannels = 16;
-constexpr int kReserved = 2;  // 0 and 1 are only played by number; 1 carries the music
+constexpr int kReserved = 2;               // 0 and 1 are only played by number; 1 carries the music
+constexpr size_t kCheckBytes = 64 * 1024;  // a music file's start: dozens of MP3 frames
 
 class MixerAudio final : public Audio {
 public:
@@ -24,8 +27,10 @@ public:
     ~MixerAudio() override {
         if (!opened_) return;
         Mix_HaltChannel(-1);
+        Mix_HaltMusic();
         for (Sound& s : sounds_) {
             if (s.chunk) Mix_FreeChunk(s.chunk);  // before the PCM it may point into
+            if (s.music) Mix_FreeMusic(s.music);
         }
         sounds_.clear();
         Mix_CloseAudio();
@@ -75,27 +80,79 @@ public:
         return SoundId(sounds_.size() - 1);
     }
 
+    SoundId loadMusic(const std::string& path) override {
+        if (sound::hasExtension(path, ".aac")) {
+            SoundId id = load(path);
+            if (id >= 0) sounds_[size_t(id)].isMusic = true;
+            return id;
+        }
+        std::string error;
+        std::string file = sound::resolve(resourceDir_, path, error);
+        Sound s;
+        // The mixer opens almost anything that starts like a sound: the frame check on the file's
+        // start refuses what load() and the headless backend refuse, decoding nothing.
+        std::vector<uint8_t> start;
+        double seconds = 0;
+        bool ok = !file.empty() && sound::readStart(file, kCheckBytes, start, error) &&
+                  sound::mp3Seconds(start, seconds, error);
+        if (ok) {
+            s.music = Mix_LoadMUS(file.c_str());
+            ok = s.music != nullptr;
+            if (!ok) error = Mix_GetError();
+        }
+        if (!ok) {
+            consoleLine("Audio: can't load " + path + ": " + error);
+            return -1;
+        }
+        s.path = path;
+        s.isMusic = true;
+        sounds_.push_back(std::move(s));
+        return SoundId(sounds_.size() - 1);
+    }
+
     int play(SoundId sound, const PlayOptions& options) override {
         if (sound < 0 || size_t(sound) >= sounds_.size()) return -1;
         const Sound& s = sounds_[size_t(sound)];
-        if (options.channel < -1 || options.channel >= kChannels) {
-            consoleLine("Audio: no channel " + std::to_string(options.channel) + " for " + s.path);
+        int channel = options.channel;
+        if (channel < -1 || channel >= kChannels || (s.isMusic && channel != -1 && channel != kMusicChannel)) {
+            consoleLine("Audio: no channel " + std::to_string(channel) + " for " + s.path);
             return -1;
+        }
+        if (s.isMusic) channel = kMusicChannel;
+        // Channel 1 holds one sound at a time, streamed or not.
+        if (channel == kMusicChannel) {
+            Mix_HaltMusic();
+            Mix_HaltChannel(kMusicChannel);
+        }
+        if (s.music) {
+            // The stream counts plays, not repeats; -1 is without end for both.
+            const int plays = options.loops < 0 ? -1 : options.loops + 1;
+            const int r = options.fadeInMs > 0 ? Mix_FadeInMusic(s.music, plays, options.fadeInMs)
+                                               : Mix_PlayMusic(s.music, plays);
+            return r == 0 ? kMusicChannel : -1;
         }
         // A fade of 0 ms through Mix_FadeInChannel would still start the channel muted for a
         // mixing pass; a plain play avoids that.
-        return options.fadeInMs > 0 ? Mix_FadeInChannel(options.channel, s.chunk, options.loops, options.fadeInMs)
-                                    : Mix_PlayChannel(options.channel, s.chunk, options.loops);
+        return options.fadeInMs > 0 ? Mix_FadeInChannel(channel, s.chunk, options.loops, options.fadeInMs)
+                                    : Mix_PlayChannel(channel, s.chunk, options.loops);
     }
 
-    void pause(int channel) override { Mix_Pause(channel); }
-    void resume(int channel) override { Mix_Resume(channel); }
+    void pause(int channel) override {
+        Mix_Pause(channel);
+        if (channel == -1 || channel == kMusicChannel) Mix_PauseMusic();
+    }
+    void resume(int channel) override {
+        Mix_Resume(channel);
+        if (channel == -1 || channel == kMusicChannel) Mix_ResumeMusic();
+    }
 
 private:
     struct Sound {
         std::string path;
         Mix_Chunk* chunk = nullptr;
-        std::vector<Uint8> pcm;  // owned here for chunks made with Mix_QuickLoad_RAW
+        Mix_Music* music = nullptr;  // streamed from its file
+        bool isMusic = false;        // plays on kMusicChannel only
+        std::vector<Uint8> pcm;      // owned here for chunks made with Mix_QuickLoad_RAW
     };
 
     bool loadAac(const std::vector<uint8_t>& bytes, Sound& s, std::string& error) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "Engine.h"
 #include "app/database.h"
@@ -55,6 +56,27 @@ bool isTabletScreen(const eng::ContentArea& a) {
 
 namespace {
 
+// The menu needs its music (streamed, so opening it costs next to nothing) and its buttons' drop;
+// the effects of the later screens are decoded once the menu's first frame is out, and no later
+// screen can be reached before that frame.
+void loadSounds(eng::Engine& engine) {
+    MyApp& app = myapp();
+    eng::Audio& audio = engine.audio();
+    app.sounds["music"] = audio.loadMusic("music/Happy_Crossroads_full_mix_mp3.mp3");
+    app.sounds["drop1"] = audio.load("music/drop1.mp3");
+    auto frames = std::make_shared<int>(0);
+    auto task = std::make_shared<eng::TaskId>(0);
+    *task = engine.scheduler().onFrame([&engine, frames, task](double) {
+        if (++*frames < 2) return;  // the first frame's update runs before it is drawn
+        eng::Audio& audio = engine.audio();
+        MyApp& app = myapp();
+        app.sounds["good"] = audio.load("music/claphand.mp3");
+        app.sounds["bad"] = audio.load("music/lose.mp3");
+        app.sounds["tick"] = audio.load("music/tick.mp3");
+        engine.scheduler().cancel(*task);
+    });
+}
+
 void startAds(eng::Engine& engine) {
     MyApp& app = myapp();
     eng::Ads& ads = engine.ads();
@@ -101,13 +123,9 @@ void start(eng::Engine& engine) {
     g.width = engine.area().width;
     g.height = engine.area().height;
     g.lang = "en";
-    // 7. Sounds, loaded whole.
+    // 7. Sounds: the music the menu starts with, the effects once its first frame is out.
     eng::Audio& audio = engine.audio();
-    app.sounds["music"] = audio.load("music/Happy_Crossroads_full_mix_mp3.mp3");
-    app.sounds["drop1"] = audio.load("music/drop1.mp3");
-    app.sounds["good"] = audio.load("music/claphand.mp3");
-    app.sounds["bad"] = audio.load("music/lose.mp3");
-    app.sounds["tick"] = audio.load("music/tick.mp3");
+    loadSounds(engine);
     // 8. Empty records until the menu loads them.
     app.playerInfo = PlayerInfo();
     app.levels.clear();

@@ -102,10 +102,12 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
     EXPECT_EQ(st["myapp"]["appID"], QUINDLE_ANDROID_APP_ID);
     EXPECT_EQ(st["myapp"]["interstitialUnitID"], QUINDLE_ANDROID_INTERSTITIAL_ID);
     EXPECT_EQ(globals().bannerUnitId, QUINDLE_ANDROID_BANNER_ID);
-    for (const char* k : {"music", "drop1", "good", "bad", "tick"}) {
+    // The menu's own sounds are there at once; the later screens' effects after its first frame.
+    for (const char* k : {"music", "drop1"}) {
         ASSERT_TRUE(myapp().sounds.count(k)) << k;
         EXPECT_GE(myapp().sounds[k], 0) << k;
     }
+    EXPECT_FALSE(myapp().sounds.count("good"));
 
     // The ad service started during start-up; loads wait for its "init"; a failed banner is never
     // asked for again.
@@ -117,6 +119,10 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
     EXPECT_EQ(ev["ads"][0]["max_content_rating"], "G");
     EXPECT_EQ(ev["ads"].size(), 1u);
     app.advance(10000);
+    for (const char* k : {"good", "bad", "tick"}) {
+        ASSERT_TRUE(myapp().sounds.count(k)) << k;
+        EXPECT_GE(myapp().sounds[k], 0) << k;
+    }
     ev = app.events();
     int bannerLoads = 0, shows = 0;
     for (auto& a : ev["ads"]) {

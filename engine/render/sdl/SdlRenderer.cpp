@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -273,13 +274,23 @@ private:
         auto named = fontSet_.named.find(fontName);
         const std::string& primaryFile = named != fontSet_.named.end() ? named->second : fontSet_.defaultFile;
         TTF_Font* primary = font(primaryFile, px);
+        // The fallbacks are opened only for a text the primary font can't draw whole: most texts
+        // never need them, and the system's CJK fonts are large.
         std::vector<TTF_Font*> fallbacks;
-        if (!fontSet_.fallbackFile.empty())
-            if (TTF_Font* f = font(fontSet_.fallbackFile, px)) fallbacks.push_back(f);
-        for (const auto& file : fontSet_.moreFallbacks)
-            if (TTF_Font* f = font(file, px)) fallbacks.push_back(f);
-        if (!primary && !fallbacks.empty()) primary = fallbacks.front();
-        if (!primary) return nullptr;
+        bool fallbacksOpen = false;
+        auto openFallbacks = [&] {
+            if (fallbacksOpen) return;
+            fallbacksOpen = true;
+            if (!fontSet_.fallbackFile.empty())
+                if (TTF_Font* f = font(fontSet_.fallbackFile, px)) fallbacks.push_back(f);
+            for (const auto& file : fontSet_.moreFallbacks)
+                if (TTF_Font* f = font(file, px)) fallbacks.push_back(f);
+        };
+        if (!primary) {
+            openFallbacks();
+            if (fallbacks.empty()) return nullptr;
+            primary = fallbacks.front();
+        }
         // Split into runs of characters that one font draws.
         struct Run {
             TTF_Font* f;
@@ -292,12 +303,14 @@ private:
             const uint32_t cp = ch.code;
             i += ch.length;
             TTF_Font* f = primary;
-            if (!TTF_GlyphIsProvided32(primary, cp))
+            if (!TTF_GlyphIsProvided32(primary, cp)) {
+                openFallbacks();
                 for (TTF_Font* fb : fallbacks)
                     if (TTF_GlyphIsProvided32(fb, cp)) {
                         f = fb;
                         break;
                     }
+            }
             if (runs.empty() || runs.back().f != f) runs.push_back({f, ""});
             runs.back().s += text.substr(start, i - start);
         }
@@ -488,11 +501,13 @@ private:
         if (r > l && b > t) {
             const SDL_Rect px{int(l), int(t), int(r - l), int(b - t)};
             ++drawCalls_;
-            if (surface_ && blend == Blend::Normal) {
+            // The software renderer draws into a surface of ours, or into the window's.
+            SDL_Surface* target = surface_ ? surface_ : software_ && window_ ? SDL_GetWindowSurface(window_) : nullptr;
+            if (target && blend == Blend::Normal) {
                 SDL_RenderFlush(r_);  // what is queued lies beneath
                 SDL_Rect clip;
                 SDL_RenderGetClipRect(r_, &clip);
-                if (blendFill(surface_, px, SDL_RenderIsClipEnabled(r_) ? &clip : nullptr, c)) return true;
+                if (blendFill(target, px, SDL_RenderIsClipEnabled(r_) ? &clip : nullptr, c)) return true;
             }
             SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
             SDL_RenderFillRect(r_, &px);
@@ -687,6 +702,21 @@ private:
     std::unordered_map<std::string, std::pair<Tex, std::list<std::string>::iterator>> texts_;
 };
 
+// Without a GPU the "accelerated" renderer is OpenGL drawn by a software rasteriser (Mesa's
+// llvmpipe): slower than SDL's own software renderer, which draws from our cached copies, and it
+// loads a shader compiler of tens of MiB before the first frame. Linux shows a GPU as a DRM node;
+// elsewhere one is taken to be there.
+bool gpuPresent() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool initSdlOnce(bool video) {
     static bool ttf = false, img = false;
     if (video && !SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -709,8 +739,14 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
         consoleLine(std::string("can't open a window: ") + SDL_GetError());
         return nullptr;
     }
-    SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* r = nullptr;
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || gpuPresent())
+        r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r) {
+        // SDL would show the software renderer's frame through that same OpenGL.
+        if (!gpuPresent()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!r) {
         consoleLine(std::string("can't create a renderer: ") + SDL_GetError());
         SDL_DestroyWindow(win);

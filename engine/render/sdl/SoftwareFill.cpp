@@ -6,7 +6,9 @@
 namespace eng {
 
 bool blendFill(SDL_Surface* surface, SDL_Rect rect, const SDL_Rect* clip, SDL_Color c) {
-    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    // A window's surface is often RGB888: the same bytes, its alpha unused.
+    const Uint32 format = surface ? surface->format->format : 0;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return false;
     const SDL_Rect whole{0, 0, surface->w, surface->h};
     SDL_Rect area;
     if (!SDL_IntersectRect(&rect, &whole, &area)) return true;

@@ -7,7 +7,8 @@
 namespace eng {
 
 // Blends `colour` (its alpha as the opacity) over `rect` of `surface`, clipped to `clip` and the
-// surface, with the arithmetic of SDL_BLENDMODE_BLEND. False (nothing drawn) for any other format.
+// surface, with the arithmetic of SDL_BLENDMODE_BLEND. ARGB8888 and RGB888 only: false (nothing
+// drawn) for any other format.
 bool blendFill(SDL_Surface* surface, SDL_Rect rect, const SDL_Rect* clip, SDL_Color colour);
 
 }  // namespace eng

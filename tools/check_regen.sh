@@ -1,5 +1,6 @@
 #!/bin/sh
-# Regenerate every resource into a temporary folder and compare it with assets/.
+# Regenerate every resource into a temporary folder and compare it with assets/ (and the
+# desktop icons with packaging/icons/).
 # Not part of ./test: it takes a few minutes and needs the generation packages
 # and the npm registry (see tools/README.md).
 #
@@ -12,8 +13,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 assets=$(cd "$here/../assets" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$here/gen_all.sh" "$tmp/assets" >/dev/null
+ICONS_OUT="$tmp/icons" "$here/gen_all.sh" "$tmp/assets" >/dev/null
 status=0
+if ! diff -r "$tmp/icons" "$here/../packaging/icons" >/dev/null; then
+  echo "check_regen: packaging/icons differs from tools/art/app_icon.svg"; status=1
+fi
 (cd "$assets" && find . -type f | sort) > "$tmp/have"
 (cd "$tmp/assets" && find . -type f | sort) > "$tmp/want"
 if ! diff -u "$tmp/want" "$tmp/have"; then

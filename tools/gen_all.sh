@@ -7,6 +7,7 @@ out=${1:-$here/../assets}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 echo "pictures";     /usr/bin/python3 "$here/art/render.py" "$out"
+echo "desktop icons"; /usr/bin/python3 "$here/art/render.py" --icons "${ICONS_OUT:-$here/../packaging/icons}"
 echo "sign pictures"; "$here/signs/make_signs.sh" "$out"
 echo "flags";        "$here/flags/make_flags.sh" "$out"
 echo "hand model";   /usr/bin/python3 "$here/handmodel/make_handmodel.py" "$out"

@@ -41,6 +41,9 @@ public:
     virtual std::string resolvedFile(const std::string& path) = 0;
     // Number of draw submissions in the last render (a batching figure for benchmarks).
     virtual int lastDrawCalls() const = 0;
+    // The window's icon (title bar, task switcher) from a PNG file; nothing offscreen. A missing
+    // or broken file leaves the desktop's default icon, with a console line.
+    virtual void setWindowIcon(const std::string& pngFile) = 0;
     // The window's native handle for the platform loop (null offscreen).
     virtual void* window() const = 0;
 };

@@ -1,13 +1,19 @@
 #!/usr/bin/python3
-"""Render every SVG of pictures.txt into OUT at 1x, 2x and 4x.
+"""Render every SVG of pictures.txt into OUT at 1x, 2x and 4x; with --icons, the app's icon
+at the desktop's icon sizes into OUT/hicolor/NxN/apps/.
 
 Usage: render.py OUT_ASSETS_DIR
+       render.py --icons OUT_ICONS_DIR
 """
 import io, os, subprocess, sys
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCALES = ((1, ""), (2, "@2x"), (4, "@4x"))
+# The sizes of the freedesktop hicolor theme that menus, docks and software centres ask for.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+ICON_SOURCE = "app_icon.svg"
+ICON_NAME = "org.quindle.Quindle"
 
 
 def density_path(path, suffix):
@@ -37,7 +43,18 @@ def save_png(img, dst, quant):
                         "--output", dst, dst], check=True)
 
 
+def icons(out):
+    for size in ICON_SIZES:
+        folder = os.path.join(out, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        save_png(render(os.path.join(HERE, ICON_SOURCE), size, size),
+                 os.path.join(folder, ICON_NAME + ".png"), False)
+
+
 def main():
+    if sys.argv[1] == "--icons":
+        icons(sys.argv[2])
+        return
     out = sys.argv[1]
     for src, path, w, h, quant in rows():
         for s, suffix in SCALES:

@@ -96,6 +96,16 @@ public:
         }
     }
     void* window() const override { return window_; }
+    void setWindowIcon(const std::string& pngFile) override {
+        if (!window_) return;
+        SDL_Surface* icon = IMG_Load(pngFile.c_str());
+        if (!icon) {
+            consoleLine("can't load the window icon " + pngFile + ": " + IMG_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
     int lastDrawCalls() const override { return drawCalls_; }
 
     void resize(int w, int h) override {

@@ -9,6 +9,7 @@
 
 #include "Engine.h"
 #include "app/database.h"
+#include "app/desktop.h"
 #include "app/hand_op.h"
 #include "app/myapp.h"
 #include "app/options.h"
@@ -20,17 +21,11 @@
 #include "render/Renderer.h"
 #include "render/WindowLoop.h"
 
-#ifndef QUINDLE_DEFAULT_ASSETS
-#define QUINDLE_DEFAULT_ASSETS "assets"
-#endif
 #ifndef QUINDLE_SERVER_URL
 #define QUINDLE_SERVER_URL "http://127.0.0.1:8765/"
 #endif
 
 namespace {
-
-// The resource folder when --resources names none.
-std::string defaultResourceFolder() { return QUINDLE_DEFAULT_ASSETS; }
 
 std::string firstExisting(std::initializer_list<std::string> files) {
     for (const auto& f : files)
@@ -106,13 +101,23 @@ int main(int argc, char** argv) {
 
     eng::EventLog log;
     eng::setConsoleLog(&log);
-    eng::SystemInfo sys = eng::querySystem(opt.system, defaultResourceFolder());
+    eng::SystemInfo sys = eng::querySystem(opt.system, quindle::kAppFolders);
+    if (sys.resourceDir.empty()) {
+        // querySystem has said where it looked; without pictures and sounds there is no app.
+        eng::setConsoleLog(nullptr);
+        SDL_Quit();
+        return 1;
+    }
     eng::ContentArea area = eng::chooseContentArea(sys.model, sys.screenW, sys.screenH);
 
     eng::VirtualClock vclock;
     eng::RealClock rclock;
     eng::Clock& clock = opt.driver ? static_cast<eng::Clock&>(vclock) : static_cast<eng::Clock&>(rclock);
 
+    // The desktop matches the window to the app's menu entry by this id (X11's class, Wayland's
+    // app id); a value in the environment wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", quindle::kDesktopId, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", quindle::kDesktopId, 0);
     std::unique_ptr<eng::Renderer> renderer = opt.driver
                                                   ? eng::Renderer::createOffscreen(sys.screenW, sys.screenH)
                                                   : eng::Renderer::createWindow("Quindle", sys.screenW, sys.screenH);
@@ -121,6 +126,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     renderer->setFolders(sys.resourceDir, sys.documentsDir);
+    renderer->setWindowIcon(sys.resourceDir + "/" + quindle::kWindowIcon);
     renderer->setFonts(fontsFor(sys.resourceDir));
     renderer->setDensity(area.scale);
 

@@ -127,7 +127,7 @@ bool date(Options& o, std::string& v, std::string& error) {
 const OptionRow kOptions[] = {
     {"--driver", nullptr, nullptr, "run headless on a virtual clock, commands on standard input", driver},
     {"--documents", nullptr, "DIR", "the documents folder (default: the per-user data folder)", documents},
-    {"--resources", nullptr, "DIR", "the resource folder (default: the built-in assets)", resources},
+    {"--resources", nullptr, "DIR", "the resource folder (default: ../share/quindle from the program)", resources},
     {"--platform", nullptr, "NAME", "android, ios or desktop (default desktop)", platform},
     {"--model", nullptr, "NAME", "the device's model name", model},
     {"--screen", nullptr, "WxH", "the screen (window) size in device pixels (default 640x1024)", screen},

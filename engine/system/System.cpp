@@ -1,5 +1,5 @@
-// What the app learns of the device on the desktop: the environment's locale, SDL's per-user
-// folder, the machine's product name, each replaced by the driver's or the command line's choice.
+// What the app learns of the device on the desktop: the environment's locale, its folders, the
+// machine's product name, each replaced by the driver's or the command line's choice.
 #include "system/System.h"
 
 #include <sys/utsname.h>
@@ -11,7 +11,10 @@
 #include <system_error>
 
 #include "core/Console.h"
+#include "system/Folders.h"
 #include "system/sdl/SdlSystem.h"
+
+namespace fs = std::filesystem;
 
 namespace eng {
 
@@ -68,11 +71,44 @@ std::string ensureFolder(const std::string& dir) {
     return dir;
 }
 
-std::string defaultDocuments() {
-    std::string error;
-    if (auto dir = sdlUserFolder(error)) return *dir;
-    consoleLine("System: no per-user folder (" + error + "); using ./QuindleDocuments");
-    return ensureFolder("QuindleDocuments");
+std::string defaultDocuments(const AppFolders& folders) {
+    std::string base = userFolder(UserFolder::Data);
+    if (base.empty()) {
+        consoleLine("System: no per-user folder (neither $XDG_DATA_HOME nor $HOME); using ./QuindleDocuments");
+        return ensureFolder("QuindleDocuments");
+    }
+    std::string dir = base + "/" + folders.name;
+    for (const std::string& former : folders.formerDocuments) {
+        adoptFolder(base + "/" + former, dir);
+        // Its emptied parents (Quindle/ of Quindle/Quindle) go too, up to the base: remove()
+        // leaves a folder that still holds anything. On a file system that ignores case a parent
+        // may be the documents folder itself.
+        std::error_code ec;
+        for (fs::path p = fs::path(base + "/" + former).parent_path(); p.string().size() > base.size();
+             p = p.parent_path()) {
+            if (fs::equivalent(p, dir, ec)) break;
+            fs::remove(p, ec);
+        }
+    }
+    return ensureFolder(dir);
+}
+
+std::string defaultResources(const AppFolders& folders) {
+    std::vector<std::string> looked;
+    std::string dir = findResourceFolder(programFolder(), folders.resourcesBesideProgram, folders.name,
+                                         folders.resourceMarker, &looked);
+    if (dir.empty()) {
+        std::string list;
+        for (const std::string& d : looked) list += (list.empty() ? "" : ", ") + d;
+        consoleLine("System: no resource folder (none of " + list + " holds " + folders.resourceMarker +
+                    "); name one with --resources DIR");
+    }
+    return dir;
+}
+
+std::string userPath(UserFolder kind, const AppFolders& folders) {
+    std::string base = userFolder(kind);
+    return base.empty() ? "" : base + "/" + folders.name;
 }
 
 }  // namespace
@@ -112,7 +148,7 @@ void splitLocale(const std::string& localeId, std::string& language, std::string
     }
 }
 
-SystemInfo querySystem(const SystemOverrides& o, const std::string& defaultResourceDir) {
+SystemInfo querySystem(const SystemOverrides& o, const AppFolders& folders) {
     SystemInfo info;
     if (o.platform) {
         if (*o.platform == "android" || *o.platform == "ios" || *o.platform == "desktop") {
@@ -138,8 +174,10 @@ SystemInfo querySystem(const SystemOverrides& o, const std::string& defaultResou
             if (c == '_') c = '-';
     }
 
-    info.resourceDir = o.resourceDir ? *o.resourceDir : defaultResourceDir;
-    info.documentsDir = o.documentsDir ? ensureFolder(*o.documentsDir) : defaultDocuments();
+    info.resourceDir = o.resourceDir ? *o.resourceDir : defaultResources(folders);
+    info.documentsDir = o.documentsDir ? ensureFolder(*o.documentsDir) : defaultDocuments(folders);
+    info.settingsDir = userPath(UserFolder::Config, folders);
+    info.logDir = userPath(UserFolder::State, folders);
     return info;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -14,8 +15,22 @@ struct SystemInfo {
     std::string localeId;        // e.g. "zh_TW"
     std::string localeLanguage;  // e.g. "zh"
     std::string localeCountry;   // e.g. "TW"
-    std::string resourceDir;     // read only
+    std::string resourceDir;     // read only; empty when none was given and none was found
     std::string documentsDir;    // read and write, created when missing
+    std::string settingsDir;     // the app's own settings; not created until something is saved
+    std::string logDir;          // the app's own logs; not created until something is written
+};
+
+// How the app's folders are named on a desktop, where no override names them: resources beside
+// the program, then in NAME of each system data folder; documents in $XDG_DATA_HOME/NAME,
+// settings in $XDG_CONFIG_HOME/NAME, logs in $XDG_STATE_HOME/NAME.
+struct AppFolders {
+    std::string name;
+    std::string resourcesBesideProgram;  // relative to the program's folder, e.g. ../share/NAME
+    std::string resourceMarker;          // a file every resource folder holds
+    // Per-user folders of older versions, relative to $XDG_DATA_HOME; their files move into the
+    // documents folder the first time it is asked for.
+    std::vector<std::string> formerDocuments;
 };
 
 // Each member set here replaces what the system reports.
@@ -25,9 +40,10 @@ struct SystemOverrides {
     bool simulator = false;
 };
 
-// Reads the environment (LANG/LC_ALL, SDL's preferred locales, SDL's per-user folder) and applies
-// the overrides. `defaultResourceDir` is the built-in assets folder.
-SystemInfo querySystem(const SystemOverrides& overrides, const std::string& defaultResourceDir);
+// Reads the environment (LANG/LC_ALL, SDL's preferred locales, the XDG folders) and applies the
+// overrides. A resource folder that can't be found leaves `resourceDir` empty, with a console
+// line naming where it was looked for.
+SystemInfo querySystem(const SystemOverrides& overrides, const AppFolders& folders);
 
 // "zh_TW.UTF-8" -> language "zh", country "TW"; "fr" -> "fr", "".
 void splitLocale(const std::string& localeId, std::string& language, std::string& country);

@@ -10,6 +10,7 @@
 #include "DriverProcess.h"
 #include "app/calendar.h"
 #include "app/database.h"
+#include "app/desktop.h"
 #include "app/myapp.h"
 #include "app/player.h"
 #include "app/start.h"
@@ -32,7 +33,7 @@ App::App(AppOptions o) : opt(std::move(o)) {
     ov.simulator = opt.simulator;
     ov.documentsDir = documents;
     ov.resourceDir = QUINDLE_ASSETS;
-    eng::SystemInfo sys = eng::querySystem(ov, QUINDLE_ASSETS);
+    eng::SystemInfo sys = eng::querySystem(ov, quindle::kAppFolders);
     eng::ContentArea area = eng::chooseContentArea(sys.model, sys.screenW, sys.screenH);
     eng::setConsoleLog(&log);
     renderer = eng::Renderer::createOffscreen(sys.screenW, sys.screenH);

@@ -3,12 +3,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/Console.h"
 #include "core/EventLog.h"
+#include "system/Folders.h"
 #include "system/NativeAlert.h"
 #include "system/System.h"
 
@@ -48,11 +52,12 @@ TEST(SplitLocale, LanguageAndCountry) {
 
 using Vars = std::map<std::string, std::string>;
 
-// Sets the locale variables for one case and puts the old ones back.
+// Sets the locale and folder variables for one case and puts the old ones back.
 class Environment {
 public:
     explicit Environment(const Vars& vars) {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE", "XDG_DATA_HOME"}) {
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE", "HOME", "XDG_DATA_HOME",
+                                 "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_DIRS"}) {
             const char* v = std::getenv(name);
             saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
             unsetenv(name);
@@ -82,11 +87,19 @@ protected:
         setConsoleLog(nullptr);
         fs::remove_all(dir);
     }
-    // Every query gets a documents folder of its own so none touches the real per-user folder.
+    // Every query gets folders of its own so none touches the real per-user folder.
     SystemInfo query(SystemOverrides o) {
         if (!o.documentsDir) o.documentsDir = (dir / "docs").string();
-        return querySystem(o, "/built/assets");
+        if (!o.resourceDir) o.resourceDir = "/built/assets";
+        return querySystem(o, kFolders);
     }
+    // The default folders, with a resource folder given so that none is looked for.
+    SystemInfo queryDefaults() {
+        SystemOverrides o;
+        o.resourceDir = "/built/assets";
+        return querySystem(o, kFolders);
+    }
+    const AppFolders kFolders{"quindle", "../share/quindle", "manifest.txt", {"Quindle/Quindle"}};
     fs::path dir;
     EventLog log;
 };
@@ -167,12 +180,134 @@ TEST_F(SystemQuery, DefaultsAndOverrides) {
     EXPECT_EQ(log.drain()["console"].size(), 1u);
 }
 
-TEST_F(SystemQuery, DefaultDocumentsFolderIsThePerUserFolderAndExists) {
-    Environment env(Vars{{"LANG", "en_US"}, {"XDG_DATA_HOME", (dir / "xdg").string()}});
-    SystemInfo info = querySystem({}, "/built/assets");
-    EXPECT_EQ(info.documentsDir.rfind((dir / "xdg").string(), 0), 0u) << info.documentsDir;
-    EXPECT_NE(info.documentsDir.back(), '/');
-    EXPECT_TRUE(fs::is_directory(info.documentsDir));
+TEST_F(SystemQuery, PerUserFoldersFollowTheXdgVariablesThenHome) {
+    const std::string home = (dir / "home").string();
+    struct Case {
+        Vars env;
+        std::string documents, settings, logs;
+    } cases[] = {
+        {{{"HOME", home}}, home + "/.local/share/quindle", home + "/.config/quindle", home + "/.local/state/quindle"},
+        {{{"HOME", home},
+          {"XDG_DATA_HOME", (dir / "data/").string()},
+          {"XDG_CONFIG_HOME", (dir / "config").string()},
+          {"XDG_STATE_HOME", (dir / "state").string()}},
+         (dir / "data/quindle").string(),
+         (dir / "config/quindle").string(),
+         (dir / "state/quindle").string()},
+        // The base directory rules ignore a relative path.
+        {{{"HOME", home}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_CONFIG_HOME", "cfg"}},
+         home + "/.local/share/quindle",
+         home + "/.config/quindle",
+         home + "/.local/state/quindle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.documents);
+        Environment env(c.env);
+        SystemInfo info = queryDefaults();
+        EXPECT_EQ(info.documentsDir, c.documents);
+        EXPECT_TRUE(fs::is_directory(info.documentsDir));
+        EXPECT_EQ(info.settingsDir, c.settings);
+        EXPECT_EQ(info.logDir, c.logs);
+        EXPECT_FALSE(fs::exists(info.settingsDir)) << "made only when something is saved";
+        fs::remove_all(dir);
+    }
+}
+
+// What earlier builds left in $XDG_DATA_HOME/Quindle/Quindle moves into $XDG_DATA_HOME/quindle,
+// beside what is there already (the ranking server's database of ./run); nothing is overwritten.
+TEST_F(SystemQuery, TheFormerDocumentsFolderMovesInWithoutOverwritingAnything) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> former, present;  // file name -> contents
+        std::map<std::string, std::string> after;            // in the documents folder afterwards
+        std::vector<std::string> leftBehind;                 // still in the former folder
+    } cases[] = {
+        {"only the former folder",
+         {{"voc.sqlite", "old db"}, {"levels.json", "[1]"}, {"A1b2.jpg", "photo"}},
+         {},
+         {{"voc.sqlite", "old db"}, {"levels.json", "[1]"}, {"A1b2.jpg", "photo"}},
+         {}},
+        {"beside ./run's server database",
+         {{"voc.sqlite", "old db"}, {"playerinfo.json", "{}"}},
+         {{"ranking.sqlite", "server"}},
+         {{"voc.sqlite", "old db"}, {"playerinfo.json", "{}"}, {"ranking.sqlite", "server"}},
+         {}},
+        {"a name in both",
+         {{"voc.sqlite", "old db"}, {"levels.json", "[1]"}},
+         {{"voc.sqlite", "new db"}},
+         {{"voc.sqlite", "new db"}, {"levels.json", "[1]"}},
+         {"voc.sqlite"}},
+        {"no former folder", {}, {{"voc.sqlite", "new db"}}, {{"voc.sqlite", "new db"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = dir / "data", former = data / "Quindle/Quindle", docs = data / "quindle";
+        for (const auto& [name, text] : c.former) {
+            fs::create_directories(former);
+            std::ofstream(former / name) << text;
+        }
+        for (const auto& [name, text] : c.present) {
+            fs::create_directories(docs);
+            std::ofstream(docs / name) << text;
+        }
+        Environment env(Vars{{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", data.string()}});
+        SystemInfo info = queryDefaults();
+        EXPECT_EQ(info.documentsDir, docs.string());
+        std::map<std::string, std::string> found;
+        for (const auto& e : fs::directory_iterator(docs)) {
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            found[e.path().filename().string()] = text.str();
+        }
+        EXPECT_EQ(found, c.after);
+        std::vector<std::string> left;
+        if (fs::exists(former))
+            for (const auto& e : fs::directory_iterator(former)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, c.leftBehind);
+        EXPECT_EQ(fs::exists(data / "Quindle"), !c.leftBehind.empty()) << "an emptied former folder goes";
+        const auto console = log.drain()["console"];
+        EXPECT_EQ(console.empty(), c.former.empty()) << console.dump();
+        fs::remove_all(dir);
+    }
+}
+
+TEST(ResourceFolder, BesideTheProgramThenTheSystemDataFolders) {
+    const fs::path dir = fs::temp_directory_path() / ("quindle-resources-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    auto makeResources = [&](const fs::path& at) {
+        fs::create_directories(at);
+        std::ofstream(at / "manifest.txt") << "# resources\n";
+    };
+    const std::string program = (dir / "prefix/bin").string();
+    const std::string beside = (dir / "prefix/share/quindle").string();
+    const std::string system1 = (dir / "sys1").string(), system2 = (dir / "sys2").string();
+    Environment env(Vars{{"XDG_DATA_DIRS", system1 + ":relative:" + system2 + "/"}});
+
+    std::vector<std::string> looked;
+    EXPECT_EQ(findResourceFolder(program, "../share/quindle", "quindle", "manifest.txt", &looked), "");
+    EXPECT_EQ(looked, (std::vector<std::string>{beside, system1 + "/quindle", system2 + "/quindle"}));
+
+    fs::create_directories(system1 + "/quindle");  // a folder of that name without resources
+    makeResources(system2 + "/quindle");
+    EXPECT_EQ(findResourceFolder(program, "../share/quindle", "quindle", "manifest.txt"), system2 + "/quindle");
+    makeResources(beside);
+    EXPECT_EQ(findResourceFolder(program, "../share/quindle", "quindle", "manifest.txt"), beside);
+    EXPECT_EQ(findResourceFolder("", "../share/quindle", "quindle", "manifest.txt"), system2 + "/quindle")
+        << "an unknown program folder skips to the system folders";
+    fs::remove_all(dir);
+}
+
+TEST_F(SystemQuery, NoResourceFolderLeavesItEmptyAndSaysWhereItLooked) {
+    Environment env(Vars{{"HOME", (dir / "home").string()}, {"XDG_DATA_DIRS", (dir / "none").string()}});
+    SystemOverrides o;
+    o.documentsDir = (dir / "docs").string();
+    SystemInfo info = querySystem(o, AppFolders{"quindle-nowhere", "../share/quindle-nowhere", "manifest.txt", {}});
+    EXPECT_EQ(info.resourceDir, "");
+    const auto console = log.drain()["console"];
+    ASSERT_EQ(console.size(), 1u) << console.dump();
+    EXPECT_NE(console[0].get<std::string>().find((dir / "none/quindle-nowhere").string()), std::string::npos)
+        << console[0];
 }
 
 TEST(RecordingAlert, RecordsTheNativeAlert) {

@@ -16,16 +16,4 @@ std::string sdlPreferredLocale() {
     return id;
 }
 
-std::optional<std::string> sdlUserFolder(std::string& error) {
-    char* pref = SDL_GetPrefPath("Quindle", "Quindle");
-    if (!pref) {
-        error = SDL_GetError();
-        return std::nullopt;
-    }
-    std::string dir = pref;
-    SDL_free(pref);
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-}
-
 }  // namespace eng

@@ -23,7 +23,8 @@ std::string makeTempDir(const std::string& prefix) {
     return d ? std::string(d) : std::string();
 }
 
-DriverProcess::DriverProcess(std::vector<std::string> args, std::string documents) : documents_(std::move(documents)) {
+DriverProcess::DriverProcess(std::vector<std::string> args, std::string documents, std::string program)
+    : documents_(std::move(documents)) {
     if (documents_.empty()) {
         documents_ = makeTempDir("quindle-docs");
         ownDocs_ = true;
@@ -33,7 +34,8 @@ DriverProcess::DriverProcess(std::vector<std::string> args, std::string document
         ADD_FAILURE() << "pipe failed";
         return;
     }
-    std::vector<std::string> argv{QUINDLE_BIN, "--driver", "--documents", documents_};
+    std::vector<std::string> argv{program.empty() ? std::string(QUINDLE_BIN) : program, "--driver", "--documents",
+                                  documents_};
     bool hasSeed = false, hasServer = false;
     for (auto& a : args) {
         hasSeed |= a == "--seed";

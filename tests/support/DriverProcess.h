@@ -11,8 +11,9 @@ namespace qtest {
 class DriverProcess {
 public:
     // `args` are extra options; a fresh documents folder is made unless one is given, and the
-    // ranking server is the discard port unless --server is given.
-    explicit DriverProcess(std::vector<std::string> args = {}, std::string documents = "");
+    // ranking server is the discard port unless --server is given. `program` replaces the built
+    // quindle (an installed copy, say).
+    explicit DriverProcess(std::vector<std::string> args = {}, std::string documents = "", std::string program = "");
     ~DriverProcess();
     DriverProcess(const DriverProcess&) = delete;
 

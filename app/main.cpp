@@ -27,6 +27,17 @@
 
 namespace {
 
+// What is wrong with a resource folder named on the command line, or "" when it is one of ours.
+// Taken as it is, a wrong folder would only show as every picture and sound failing one by one.
+std::string resourceFolderFault(const std::string& dir, const std::string& marker) {
+    std::error_code ec;
+    if (!std::filesystem::exists(dir, ec)) return "no such folder";
+    if (!std::filesystem::is_directory(dir, ec)) return "not a folder";
+    if (!std::filesystem::exists(std::filesystem::path(dir) / marker, ec))
+        return "holds no Quindle resources (no " + marker + ")";
+    return "";
+}
+
 std::string firstExisting(std::initializer_list<std::string> files) {
     for (const auto& f : files)
         if (std::filesystem::exists(f)) return f;
@@ -102,8 +113,12 @@ int main(int argc, char** argv) {
     eng::EventLog log;
     eng::setConsoleLog(&log);
     eng::SystemInfo sys = eng::querySystem(opt.system, quindle::kAppFolders);
-    if (sys.resourceDir.empty()) {
-        // querySystem has said where it looked; without pictures and sounds there is no app.
+    std::string fault;
+    if (opt.system.resourceDir) fault = resourceFolderFault(sys.resourceDir, quindle::kAppFolders.resourceMarker);
+    if (!fault.empty()) eng::consoleLine("System: --resources " + sys.resourceDir + ": " + fault);
+    if (sys.resourceDir.empty() || !fault.empty()) {
+        // querySystem or the check above has said what is missing; without pictures and sounds
+        // there is no app.
         eng::setConsoleLog(nullptr);
         SDL_Quit();
         return 1;

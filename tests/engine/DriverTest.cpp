@@ -1,6 +1,8 @@
 // The driver end to end: the real binary, commands on its standard input, answers read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "DriverProcess.h"
@@ -76,6 +78,33 @@ TEST(Driver, RefusesBadCommandsWithASentenceAndRunsOn) {
     }
     EXPECT_EQ(app.scene(), "scr_main");
     EXPECT_EQ(app.ok({{"op", "advance"}, {"ms", 0}})["frames"], 0);
+}
+
+TEST(Driver, AResourceFolderThatIsNotOursStopsTheAppWithOneLine) {
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "quindle-resources-test";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "empty");
+    std::fclose(std::fopen((scratch / "file").c_str(), "w"));
+    const std::pair<std::string, std::string> cases[] = {
+        {(scratch / "nonexistent").string(), "no such folder"},
+        {(scratch / "file").string(), "not a folder"},
+        {(scratch / "empty").string(), "no manifest.txt"},
+    };
+    for (const auto& [dir, fault] : cases) {
+        std::string out;
+        const std::string command = std::string(QUINDLE_BIN) + " --driver --documents " + (scratch / "docs").string() +
+                                    " --resources " + dir + " </dev/null 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = p ? pclose(p) : -1;
+        EXPECT_NE(status, 0) << dir;
+        EXPECT_NE(out.find(dir), std::string::npos) << out;
+        EXPECT_NE(out.find(fault), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line, not a stream:\n" << out;
+    }
+    std::filesystem::remove_all(scratch);
 }
 
 TEST(Driver, PrintsTheVersionAndTheOptions) {

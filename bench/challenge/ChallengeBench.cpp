@@ -13,19 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/HeadlessApp.h"
 #include "Engine.h"
-#include "app/database.h"
-#include "app/myapp.h"
-#include "app/start.h"
-#include "render/Renderer.h"
 
 namespace {
 
-constexpr double kFrameMs = 1000.0 / 60;
 constexpr int kRounds = 5;
-
-using Steady = std::chrono::steady_clock;
-double usSince(Steady::time_point t0) { return std::chrono::duration<double, std::micro>(Steady::now() - t0).count(); }
 
 struct Samples {
     std::vector<double> update, render;
@@ -48,65 +41,34 @@ void print(const char* name, const Samples& s) {
 
 class Run {
 public:
-    Run(const std::string& assets, const std::string& docs) {
-        log_.setEnabled(false);
-        eng::SystemInfo sys;
-        sys.resourceDir = assets;
-        sys.documentsDir = docs;
-        sys.localeLanguage = "en";
-        area_ = eng::chooseContentArea("Desktop", 640, 1024);
-        renderer_ = eng::Renderer::createOffscreen(640, 1024);
-        renderer_->setFolders(assets, docs);
-        eng::FontSet fonts;
-        fonts.defaultFile = assets + "/fonts/bold.ttf";
-        fonts.fallbackFile = assets + "/fonts/cjk.ttf";
-        renderer_->setFonts(fonts);
-        renderer_->setDensity(area_.scale);
-        eng::Services s = eng::headlessServices(assets, clock_, log_);
-        engine_ = std::make_unique<eng::Engine>(clock_, &clock_, sys, area_, std::move(s), log_);
-        engine_->setRenderer(renderer_.get());
-        engine_->random().fix(7);
-        // Nothing listens on the discard port: the score upload fails at once, off the frame.
-        quindle::myapp().serverUrl = "http://127.0.0.1:9/";
-        quindle::start(*engine_);
-        engine_->safePoint();
-    }
-    ~Run() { quindle::myapp().db.reset(); }
+    Run(const std::string& assets, const std::string& docs) : app_(assets, docs) {}
 
     // Frames up to `t` ms, untimed.
     void to(double t) {
-        while (clock_.nowMs() + kFrameMs <= t + 1e-6) frame(nullptr);
+        while (app_.now() + bench::kFrameMs <= t + 1e-6) frame(nullptr);
     }
     // Frames up to `t` ms, each one timed.
     void timed(double t, Samples& s) {
-        while (clock_.nowMs() + kFrameMs <= t + 1e-6) frame(&s);
+        while (app_.now() + bench::kFrameMs <= t + 1e-6) frame(&s);
     }
-    eng::Engine& engine() { return *engine_; }
-    bool shot(const std::string& file) { return renderer_->screenshot(engine_->stage().root(), engine_->area(), file); }
-    double now() const { return clock_.nowMs(); }
+    eng::Engine& engine() { return app_.engine(); }
+    bool shot(const std::string& file) {
+        return app_.renderer().screenshot(app_.engine().stage().root(), app_.engine().area(), file);
+    }
+    double now() const { return app_.now(); }
 
 private:
     void frame(Samples* s) {
-        clock_.advance(kFrameMs);
-        auto t0 = Steady::now();
-        engine_->frame(kFrameMs);
-        double u = usSince(t0);
-        auto t1 = Steady::now();
-        renderer_->render(engine_->stage().root(), engine_->area());
-        double r = usSince(t1);
+        const bench::FrameTimes t = app_.frame();
         if (!s) return;
-        s->update.push_back(u);
-        s->render.push_back(r);
-        s->drawCalls = std::max(s->drawCalls, renderer_->lastDrawCalls());
-        auto* sc = engine_->director().current();
+        s->update.push_back(t.update);
+        s->render.push_back(t.render);
+        s->drawCalls = std::max(s->drawCalls, app_.renderer().lastDrawCalls());
+        auto* sc = app_.engine().director().current();
         if (sc) s->maxParticles = std::max(s->maxParticles, size_t(sc->state().value("particles", 0)));
     }
 
-    eng::VirtualClock clock_;
-    eng::EventLog log_;
-    eng::ContentArea area_;
-    std::unique_ptr<eng::Renderer> renderer_;
-    std::unique_ptr<eng::Engine> engine_;
+    bench::HeadlessApp app_;
 };
 
 }  // namespace
@@ -141,7 +103,7 @@ int main(int argc, char** argv) {
             run.timed(shown + 12000, fuse);  // the fuse burning, a question on screen
             if (round == 0 && !shots.empty()) run.shot(shots + "/fuse.png");
             run.timed(shown + 14000, fuse);
-            run.to(shown + 25000 - kFrameMs);
+            run.to(shown + 25000 - bench::kFrameMs);
             run.timed(shown + 27000, explosion);  // the bang, the flames and the smoke over the panel
             if (round == 0 && !shots.empty()) run.shot(shots + "/explosion.png");
             run.timed(shown + 29500, explosion);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/HeadlessApp.h"
 #include "Engine.h"
 #include "app/calendar.h"
 #include "app/database.h"
@@ -26,12 +27,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double kFrameMs = 1000.0 / 60;
+using bench::kFrameMs;
 constexpr int kWritten = 10'000, kHistory = 100'000, kOpens = 5;
 constexpr int64_t kMin = 60'000;
 
-using Steady = std::chrono::steady_clock;
-double usSince(Steady::time_point t0) { return std::chrono::duration<double, std::micro>(Steady::now() - t0).count(); }
+using bench::Steady;
+using bench::usSince;
 
 double at(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -106,64 +107,40 @@ struct Screen {
 
 class Run {
 public:
-    Run(const std::string& assets, const std::string& docs) {
-        log_.setEnabled(false);
-        eng::SystemInfo sys;
-        sys.resourceDir = assets;
-        sys.documentsDir = docs;
-        sys.localeLanguage = "en";
-        area_ = eng::chooseContentArea("Desktop", 640, 1024);
-        renderer_ = eng::Renderer::createOffscreen(640, 1024);
-        renderer_->setFolders(assets, docs);
-        eng::FontSet fonts;
-        fonts.defaultFile = assets + "/fonts/bold.ttf";
-        fonts.fallbackFile = assets + "/fonts/cjk.ttf";
-        renderer_->setFonts(fonts);
-        renderer_->setDensity(area_.scale);
-        eng::Services s = eng::headlessServices(assets, clock_, log_);
-        engine_ = std::make_unique<eng::Engine>(clock_, &clock_, sys, area_, std::move(s), log_);
-        engine_->setRenderer(renderer_.get());
-        engine_->random().fix(7);
-        quindle::myapp().serverUrl = "http://127.0.0.1:9/";
-        quindle::myapp().launchWallMs = quindle::parseLocalTime("2024-05-10T09:00");
-        quindle::start(*engine_);
-        engine_->safePoint();
-    }
-    ~Run() { quindle::closePlayerDatabase(); }
+    Run(const std::string& assets, const std::string& docs) : app_(launchedAt(assets), docs) {}
 
     void frames(int n, Screen* s = nullptr) {
         for (int i = 0; i < n; ++i) {
-            clock_.advance(kFrameMs);
-            auto t0 = Steady::now();
-            engine_->frame(kFrameMs);
-            double u = usSince(t0);
-            auto t1 = Steady::now();
-            renderer_->render(engine_->stage().root(), engine_->area());
-            if (s) s->update.push_back(u), s->render.push_back(usSince(t1));
+            const bench::FrameTimes t = app_.frame();
+            if (s) s->update.push_back(t.update), s->render.push_back(t.render);
         }
     }
+
     // Goes to the scene the way a button does, timing the frame that builds it (create runs at
     // the safe point after the request) and the first one that draws it.
     void open(const std::string& scene, Screen& s) {
         auto t0 = Steady::now();
-        engine_->director().gotoScene(scene, eng::Effect::None, 0);
-        engine_->safePoint();
+        app_.engine().director().gotoScene(scene, eng::Effect::None, 0);
+        app_.engine().safePoint();
         const double build = usSince(t0);
         frames(1, &s);
         s.update.back() += build;
         frames(10);
-        engine_->director().gotoScene("scr_main", eng::Effect::None, 0);
-        engine_->director().removeScene(scene);
-        engine_->safePoint();
+        app_.engine().director().gotoScene("scr_main", eng::Effect::None, 0);
+        app_.engine().director().removeScene(scene);
+        app_.engine().safePoint();
         frames(2);
     }
 
 private:
-    eng::VirtualClock clock_;
-    eng::EventLog log_;
-    eng::ContentArea area_;
-    std::unique_ptr<eng::Renderer> renderer_;
-    std::unique_ptr<eng::Engine> engine_;
+    // The launch's wall time, fixed so the history's days are the same in every run; set before
+    // the app starts, which reads it.
+    static const std::string& launchedAt(const std::string& assets) {
+        quindle::myapp().launchWallMs = quindle::parseLocalTime("2024-05-10T09:00");
+        return assets;
+    }
+
+    bench::HeadlessApp app_;
 };
 
 // The first opening apart: it also loads the pictures the screen is the first to show.

@@ -4,7 +4,7 @@
 # Not part of ./test: it takes a few minutes and needs the generation packages
 # and the npm registry (see tools/README.md).
 #
-# Pictures, flags, fonts, seed files and the manifest must match byte for byte.
+# Pictures, flags, fonts, words, seed files and the manifest must match byte for byte.
 # Encoded audio (MP3, AAC) is compared by its decoded samples instead, because
 # lame and ffmpeg builds of other versions write different but equivalent
 # bitstreams; the samples themselves are fully determined by our synthesiser.

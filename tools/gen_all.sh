@@ -13,5 +13,6 @@ echo "flags";        "$here/flags/make_flags.sh" "$out"
 echo "hand model";   /usr/bin/python3 "$here/handmodel/make_handmodel.py" "$out"
 echo "sounds";       "$here/audio/encode.sh" "$out"
 echo "fonts";        /usr/bin/python3 "$here/fonts/make_fonts.py" "$out" 2>/dev/null
+echo "words";        /usr/bin/python3 "$here/words/make_words.py" "$out"
 echo "seed files";   /usr/bin/python3 "$here/seeds/make_seeds.py" "$out"
 echo "manifest";     /usr/bin/python3 "$here/make_manifest.py" "$out"

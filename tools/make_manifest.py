@@ -39,6 +39,8 @@ def entries():
     yield "fonts/bold.ttf", "ttf", 0, 0
     yield "fonts/cjk.ttf", "ttf", 0, 0
     yield "fonts/LICENSES.txt", "txt", 0, 0
+    yield "words/words.txt", "txt", 0, 0
+    yield "words/LICENSES.txt", "txt", 0, 0
     yield "voc.sqlite", "sqlite", 0, 0
     for name in ("playerinfo", "levels", "ranking_data"):
         yield name + ".json", "json", 0, 0

@@ -26,6 +26,15 @@ struct Hand {
     float palmScore = 0;
 };
 
+// The picture's points in the signer's frame (x to the picture's right, y up, z toward the
+// camera), in pixels: the network's landmarks in the picture plane, which it reads more surely
+// than its metric ones (a drawn or foreshortened hand's world points squeeze its bends).
+inline Landmarks signerFrame(const Landmarks& image) {
+    Landmarks out;
+    for (int i = 0; i < kLandmarks; ++i) out[i] = {image[i].x, -image[i].y, -image[i].z};
+    return out;
+}
+
 // A rotated square of the frame, in pixels; rotation in radians, clockwise on the picture.
 struct Region {
     float cx = 0, cy = 0, size = 0, rotation = 0;

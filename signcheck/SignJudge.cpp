@@ -64,6 +64,10 @@ std::string messageKey(const Correction& c) {
         case K::Together: return "fix_together";
         case K::TipsOnThumb: return "fix_tips_on_thumb";
         case K::TipsInPalm: return "fix_tips_in_palm";
+        case K::DrawJ: return "fix_draw_j";
+        case K::DrawZ: return "fix_draw_z";
+        case K::Shake: return "fix_shake";
+        case K::HoldStill: return "fix_hold_still";
     }
     return "";
 }
@@ -92,6 +96,10 @@ std::string englishText(const Correction& c) {
         case K::Together: return "Hold your fingers close together.";
         case K::TipsOnThumb: return "Rest your fingertips on your thumb.";
         case K::TipsInPalm: return "Close your fingers into your palm.";
+        case K::DrawJ: return "Draw a J in the air with your little finger.";
+        case K::DrawZ: return "Draw a Z in the air with your first finger.";
+        case K::Shake: return "Twist your hand quickly from side to side.";
+        case K::HoldStill: return "Hold your hand still.";
     }
     return "";
 }
@@ -110,6 +118,12 @@ Verdict judge(const Features& learner, const Features& target) {
     bool thumbRight = learner.thumb == target.thumb;
     if (thumbRight && (target.thumb == ThumbPlace::Under || target.thumb == ThumbPlace::Tip))
         thumbRight = learner.thumbFinger == target.thumbFinger;
+    // A thumb laid across fingers the sign closes rests near their tips: a camera often reads it
+    // as touching one, which is right as long as that finger is closed (not D's loop).
+    int touched = int(learner.thumbFinger);
+    if (target.thumb == ThumbPlace::Across && learner.thumb == ThumbPlace::Tip && target.bend[touched] >= 0.85f &&
+        learner.bend[touched] >= 0.62f)
+        thumbRight = true;
     if (!thumbRight) {
         switch (target.thumb) {
             case ThumbPlace::Out: out.push_back({K::ThumbOut, Finger::Thumb}); break;

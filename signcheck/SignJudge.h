@@ -28,6 +28,10 @@ struct Correction {
         Together,       // hold the straight fingers together
         TipsOnThumb,    // rest the fingertips on the thumb
         TipsInPalm,     // close the fingertips into the palm
+        DrawJ,          // draw a J in the air with the little finger
+        DrawZ,          // draw a Z in the air with the first finger
+        Shake,          // twist the hand quickly to and fro (10)
+        HoldStill,      // hold the hand still (the sign does not move)
     };
     Kind kind;
     Finger finger = Finger::Index;

@@ -178,7 +178,7 @@ TEST(Judge, CorrectionsReadAsAChildWouldSayThem) {
     EXPECT_EQ(englishText({K::Straighten, Finger::Pinky}), "Straighten your little finger.");
     EXPECT_EQ(englishText({K::ThumbTouch, Finger::Ring}), "Touch your thumb to the tip of your ring finger.");
     // Every kind has a key and a sentence.
-    for (int k = 0; k <= int(K::TipsInPalm); ++k) {
+    for (int k = 0; k <= int(K::HoldStill); ++k) {
         Correction c{K(k), Finger::Middle};
         EXPECT_FALSE(messageKey(c).empty()) << k;
         EXPECT_EQ(englishText(c).back(), '.') << k;

@@ -1,0 +1,70 @@
+#include "Attempt.h"
+
+#include "Reference.h"
+
+namespace signcheck {
+
+Features featuresOf(const Hand& hand) {
+    Features f = featuresOf(hand.world);
+    Features picture = featuresOf(signerFrame(hand.image));
+    f.pointing = picture.pointing;
+    f.facing = picture.facing;
+    return f;
+}
+
+Attempt::Attempt(std::string sign, bool leftHanded)
+    : sign_(std::move(sign)), leftHanded_(leftHanded), moving_(movingTip(sign_) >= 0), target_(reference(sign_)) {}
+
+void Attempt::reset() {
+    track_.clear();
+    shapes_.clear();
+    hold_.reset();
+    movedAccepted_ = false;
+}
+
+Attempt::State Attempt::update(double ms, const std::optional<Hand>& seen) {
+    State s;
+    if (!seen || !target_) {
+        track_.clear();
+        shapes_.clear();
+        hold_.update(false, ms);
+        s.accepted = accepted();
+        s.progress = accepted() ? 1 : 0;
+        return s;
+    }
+    Hand hand = *seen;
+    if (leftHanded_) hand.world = mirrored(hand.world), hand.image = mirrored(hand.image);
+    Features now = featuresOf(hand);
+    if (!shapes_.empty() && shapes_.back().first > ms) shapes_.clear();  // the track starts again too
+    track_.add(ms, signerFrame(hand.image));
+    shapes_.emplace_back(ms, now);
+    while (shapes_.front().first < track_.frames().front().ms) shapes_.pop_front();
+
+    Verdict shape = judge(now, *target_);
+    MovementVerdict movement = judgeMovement(track_, sign_);
+    s.corrections = shape.corrections;
+    if (movement.correction && (moving_ || shape.right)) s.corrections.push_back(*movement.correction);
+    if (!moving_) {
+        s.right = shape.right && movement.right;
+        s.justAccepted = hold_.update(s.right, ms);
+        s.progress = hold_.progress(ms);
+    } else {
+        // The movement counts when the hand had the sign's shape where it set off (J and Z), or
+        // has it now (10's shake keeps it throughout). It is accepted as soon as it is made.
+        bool shapeRight = shape.right;
+        if (movement.start >= 0) {
+            double startMs = track_.frames()[size_t(movement.start)].ms;
+            for (const auto& [at, f] : shapes_)
+                if (at == startMs) shapeRight = judge(f, *target_).right;
+        }
+        s.right = movement.right && shapeRight;
+        s.justAccepted = s.right && !movedAccepted_;
+        movedAccepted_ = movedAccepted_ || s.right;
+        s.progress = movedAccepted_ ? 1 : 0;
+    }
+    s.accepted = accepted();
+    if (s.right || s.accepted) s.corrections.clear();
+    return s;
+}
+
+}  // namespace signcheck

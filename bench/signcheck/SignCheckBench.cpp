@@ -1,19 +1,22 @@
 // The sign check's cost per camera frame, on one core: the landmark network on a tracked
 // region (the target is under 20 ms at its 224 px input), the palm detector (run only until a
 // hand is found), and the whole path from a camera frame to the correction to show: the recorded
-// camera's frame, tracking, features and the judge. Prints medians in ms and their ratio to the
-// 20 ms target.
+// camera's frame, tracking, and the attempt's judgement of shape and movement. Prints medians in
+// ms, their ratio to the 20 ms target, and the machine's load average (it is shared: run under
+// `taskset -c N` for one core).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "camera/PlaybackCamera.h"
 #include "core/Clock.h"
+#include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
-#include "signcheck/SignJudge.h"
 
 using namespace signcheck;
 
@@ -35,7 +38,7 @@ double medianMs(const std::function<void()>& run) {
 }
 
 void report(const char* what, double ms) {
-    std::printf("%-44s %7.2f ms  (%.2f x the 20 ms target)\n", what, ms, ms / kTargetMs);
+    std::printf("%-48s %7.3f ms  (%.2f x the 20 ms target)\n", what, ms, ms / kTargetMs);
 }
 
 }  // namespace
@@ -63,9 +66,9 @@ int main() {
         return 1;
     }
     Region tracked = *tracker->tracked();
-    Features target = featuresOf(first->world);
-
-    std::printf("frame %d x %d, one inference thread, median of %d\n", w, h, kRounds);
+    std::string load;
+    std::getline(std::ifstream("/proc/loadavg"), load);
+    std::printf("frame %d x %d, one inference thread, median of %d; load average %s\n", w, h, kRounds, load.c_str());
     report("landmark network on a tracked region", medianMs([&] { tracker->lookIn(rgb.data(), w, h, tracked); }));
     tracker->setGuide(std::nullopt);
     report("palm detector and landmarks (hand not yet found)", medianMs([&] {
@@ -76,11 +79,25 @@ int main() {
     tracker->reset();
     tracker->track(rgb.data(), w, h);
     size_t advice = 0;
+    // J: the attempt's movement judge searches the last seconds of the track on every frame.
+    Attempt attempt("j");
     report("camera frame to correction, tracking", medianMs([&] {
                clock.advance(33);
                camera->latestFrame(rgb, w, h);
                auto hand = tracker->track(rgb.data(), w, h);
-               if (hand) advice += judge(featuresOf(hand->world), target).corrections.size();
+               advice += attempt.update(clock.nowMs(), hand).corrections.size();
            }));
+    // The judging alone, on a full track of a hand circling (the movement's search over where it
+    // set off grows with the track).
+    Attempt judging("z");
+    double at = 0;
+    auto circling = [&] {
+        Hand moved = *first;
+        at += 33;
+        for (Point& p : moved.image) p = p + Point{40 * std::cos(float(at) / 300), 40 * std::sin(float(at) / 300), 0};
+        return judging.update(at, moved).corrections.size();
+    };
+    for (int i = 0; i < 120; ++i) circling();
+    report("the attempt's judgement alone (full track)", medianMs([&] { advice += circling(); }));
     return advice == size_t(-1);
 }

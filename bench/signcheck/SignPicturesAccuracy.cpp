@@ -1,17 +1,43 @@
 // End to end over the app's own sign pictures: each of the 36, laid over a room as a camera
 // frame, through the landmark network (in the guide square where the screen asks for the
-// hand), then judged against every sign's reference from the hand library. Prints, per sign,
-// whether the judge accepts it as itself, its first correction when not, and the other signs
-// that would accept it; then the accuracy over all 36.
+// hand). First how far its landmarks are from the hand library's (after size, place and turn
+// are taken out; in the picture plane and in space, in millimetres of the library's hand), per
+// sign and per landmark, and how its handshape features differ; then the judge against every
+// sign's reference: whether each is accepted as itself, its first correction when not, the
+// other signs that would accept it, and the accuracy over all 36.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "../../tests/signcheck/Alignment.h"
 #include "../../tests/signcheck/Pictures.h"
+#include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/Reference.h"
 #include "signcheck/SignJudge.h"
 
 using namespace signcheck;
+
+namespace {
+
+const char* placeName(ThumbPlace p) {
+    static const char* kNames[] = {"out", "beside", "across", "under", "palm", "tip", "between"};
+    return kNames[int(p)];
+}
+
+float degreesBetween(Point a, Point b) { return std::acos(std::clamp(dot(a, b), -1.f, 1.f)) * 180 / 3.14159265f; }
+
+struct Sums {
+    double mean = 0, max = 0;
+    void add(const std::array<float, kLandmarks>& e) {
+        double m = 0;
+        for (float x : e) m += x / kLandmarks, max = std::max(max, double(x));
+        mean += m;
+    }
+};
+
+}  // namespace
 
 int main() {
     std::string error;
@@ -24,7 +50,14 @@ int main() {
     const int w = 640, h = 480;
     test::Scene scene;
     std::vector<std::string> signs = referenceSigns();
-    int right = 0, found = 0;
+    std::array<double, kLandmarks> perPoint2{}, perPoint3{};
+    double bendError[2][kFingers] = {}, turnError[2] = {};
+    int thumbRight[2] = {}, right[3] = {}, found = 0, within = 0;
+    double palm = 0;
+    std::printf(
+        "sign  picture mm (mean max)  space mm (mean max)  thumb ref/picture/metric  bend error picture | "
+        "metric  turn deg picture metric\n");
+    std::vector<std::string> verdicts;
     for (const std::string& sign : signs) {
         test::Frame f = test::signFrame(sign, w, h, scene);
         if (f.rgb.empty()) {
@@ -39,17 +72,61 @@ int main() {
             continue;
         }
         ++found;
-        Features seen = featuresOf(hand->world);
-        Verdict v = judge(seen, *reference(sign));
-        right += v.right;
+        Landmarks ref = *referenceLandmarks(sign);
+        Landmarks picture = signerFrame(hand->image);
+        auto e2 = test::alignedErrors2d(picture, ref), e3 = test::alignedErrors3d(hand->world, ref);
+        Sums s2, s3;
+        s2.add(e2), s3.add(e3);
+        for (int i = 0; i < kLandmarks; ++i) perPoint2[i] += e2[i] / signs.size(), perPoint3[i] += e3[i] / signs.size();
+        Features target = *reference(sign);
+        Features seen[3] = {featuresOf(picture), featuresOf(hand->world), featuresOf(*hand)};
+        within += s2.mean <= test::kMeanToleranceMm && s2.max <= test::kPointToleranceMm;
+        palm += length(ref[9] - ref[0]) / signs.size();
+        std::string bends;
+        char buf[64];
+        for (int k = 0; k < 2; ++k) {
+            for (int fi = 0; fi < kFingers; ++fi) {
+                float d = seen[k].bend[fi] - target.bend[fi];
+                bendError[k][fi] += std::abs(d) / signs.size();
+                std::snprintf(buf, sizeof buf, "%+.2f ", d);
+                bends += buf;
+            }
+            if (k == 0) bends += "| ";
+            thumbRight[k] += seen[k].thumb == target.thumb;
+            turnError[k] += degreesBetween(seen[k].pointing, target.pointing) / signs.size();
+        }
+        std::printf("%-3s   %5.1f %5.1f            %5.1f %5.1f          %-7s %-7s %-7s  %s %4.0f %4.0f\n", sign.c_str(),
+                    s2.mean, s2.max, s3.mean, s3.max, placeName(target.thumb), placeName(seen[0].thumb),
+                    placeName(seen[1].thumb), bends.c_str(), degreesBetween(seen[0].pointing, target.pointing),
+                    degreesBetween(seen[1].pointing, target.pointing));
+        for (int k = 0; k < 3; ++k) right[k] += judge(seen[k], target).right;
+        // As the app judges: the shape from the metric points, the direction from the picture.
+        Verdict v = judge(seen[2], target);
         std::string others;
         for (const std::string& o : signs)
-            if (o != sign && judge(seen, *reference(o)).right) others += " " + o;
-        std::printf("%-3s %-5s presence %.2f  %s%s%s\n", sign.c_str(), v.right ? "right" : "wrong", hand->presence,
-                    v.right ? "" : englishText(v.corrections[0]).c_str(),
-                    others.empty() ? "" : "  also accepted as:", others.c_str());
+            if (o != sign && judge(seen[2], *reference(o)).right) others += " " + o;
+        std::snprintf(buf, sizeof buf, "%-3s %-5s ", sign.c_str(), v.right ? "right" : "wrong");
+        verdicts.push_back(buf + (v.right ? std::string() : englishText(v.corrections[0])) +
+                           (others.empty() ? "" : "  also accepted as:" + others));
     }
-    std::printf("hand found in %d of %zu; accepted as its own sign: %d of %zu (%.0f%%)\n", found, signs.size(), right,
-                signs.size(), 100.0 * right / double(signs.size()));
+    std::printf("\nper landmark, mean mm over the signs (picture plane / space):\n");
+    for (int i = 0; i < kLandmarks; ++i)
+        std::printf("%2d %5.1f %5.1f%s", i, perPoint2[i], perPoint3[i], i % 4 == 0 ? "\n" : "   ");
+    std::printf("mean bend error per finger (thumb..little), picture: ");
+    for (double e : bendError[0]) std::printf("%.2f ", e);
+    std::printf(" metric: ");
+    for (double e : bendError[1]) std::printf("%.2f ", e);
+    std::printf(
+        "\nthumb place right: picture %d, metric %d of %zu; mean turn error: picture %.0f, metric %.0f degrees\n\n",
+        thumbRight[0], thumbRight[1], signs.size(), turnError[0], turnError[1]);
+    for (const std::string& v : verdicts) std::printf("%s\n", v.c_str());
+    std::printf(
+        "hand found in %d of %zu; within the landmark tolerance (mean %.0f mm, any point %.0f mm; the "
+        "library's palm %.0f mm): %d\n",
+        found, signs.size(), test::kMeanToleranceMm, test::kPointToleranceMm, palm, within);
+    std::printf(
+        "accepted as its own sign, judged on: picture points %d, metric points %d, both as the app does %d "
+        "of %zu\n",
+        right[0], right[1], right[2], signs.size());
     return 0;
 }

@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "Alignment.h"
 #include "Pictures.h"
 #include "signcheck/HandTracker.h"
+#include "signcheck/Reference.h"
 #include "signcheck/Regions.h"
 
 namespace signcheck {
@@ -127,6 +129,30 @@ TEST_F(Tracker, TheGuideFindsWhatThePalmDetectorMisses) {
         EXPECT_GT(hand->presence, 0.5f) << item;
         for (const Point& p : hand->image) EXPECT_TRUE(insideSign(p)) << item;
     }
+}
+
+TEST_F(Tracker, PicturesGiveTheLibrarysLandmarksWithinTheTolerance) {
+    // Signs the network reads well: a flat hand, an open one, a fist, two and three fingers up.
+    for (const char* item : {"b", "5", "e", "l", "3", "w"}) {
+        tracker->reset();
+        tracker->setGuide(Region{0.5f * 640, 0.55f * 480, 0.45f * 480 * 1.1f, 0});
+        auto f = test::signFrame(item, 640, 480);
+        auto hand = tracker->track(f.rgb.data(), f.w, f.h);
+        ASSERT_TRUE(hand) << item;
+        auto errors = test::alignedErrors2d(signerFrame(hand->image), *referenceLandmarks(item));
+        float mean = 0;
+        for (int i = 0; i < kLandmarks; ++i) {
+            mean += errors[i] / kLandmarks;
+            EXPECT_LT(errors[i], test::kPointToleranceMm) << item << " landmark " << i;
+        }
+        EXPECT_LT(mean, test::kMeanToleranceMm) << item;
+    }
+    // The alignment itself: a copy moved, turned in the picture and scaled is off by nothing.
+    Landmarks ref = *referenceLandmarks("5"), copy;
+    for (int i = 0; i < kLandmarks; ++i) copy[i] = Point{ref[i].y, -ref[i].x, 3 * ref[i].z} * 0.5f + Point{40, 9, 0};
+    for (float e : test::alignedErrors2d(copy, ref)) EXPECT_LT(e, 1e-3f);
+    for (int i = 0; i < kLandmarks; ++i) copy[i] = Point{ref[i].z, ref[i].y, -ref[i].x} * 2.f + Point{1, 2, 3};
+    for (float e : test::alignedErrors3d(copy, ref)) EXPECT_LT(e, 1e-2f);
 }
 
 TEST(TrackerFiles, AMissingModelIsAClearError) {

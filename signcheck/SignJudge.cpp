@@ -19,9 +19,11 @@ constexpr float kTurnSlackDeg = 40;
 constexpr float kSpreadDeg = 5;
 
 // Apart or together is asked for only where the sign holds two neighbouring fingers quite
-// straight (not K's half-bent middle finger, whose spread a camera cannot read).
+// straight (not K's half-bent middle finger, whose spread a camera cannot read), and no fingertip
+// on the thumb (6 to 9 are told from the others by the finger the thumb touches; a camera reads
+// the spread of a single straight pair poorly).
 bool spreadMatters(const Features& target) {
-    if (target.crossed) return false;
+    if (target.crossed || target.thumb == ThumbPlace::Tip) return false;
     for (int f = 1; f + 1 < kFingers; ++f)
         if (target.bend[f] < 0.12f && target.bend[f + 1] < 0.12f) return true;
     return false;

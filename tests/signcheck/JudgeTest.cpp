@@ -96,7 +96,7 @@ TEST(Features, ReadTheThumbAndFingersOfTheSigns) {
 }
 
 // Signs the judge cannot tell apart from one still hand: the same handshape (F and 9, V and 2),
-// or the same shape told apart only by its movement (I and J, 1 and Z).
+// or the same shape told apart by its movement (I and J, 1 and Z: see MovementTest).
 const std::set<std::pair<std::string, std::string>> kSameShape = {{"f", "9"}, {"9", "f"}, {"v", "2"}, {"2", "v"},
                                                                   {"i", "j"}, {"j", "i"}, {"1", "z"}, {"z", "1"}};
 

@@ -4,7 +4,9 @@
 // are taken out; in the picture plane and in space, in millimetres of the library's hand), per
 // sign and per landmark, and how its handshape features differ; then the judge against every
 // sign's reference: whether each is accepted as itself, its first correction when not, the
-// other signs that would accept it, and the accuracy over all 36.
+// other signs that would accept it, and the accuracy over all 36. Last the moving signs drawn by
+// the hand renderer frame by frame (30 a second, the loop twice), through the tracker and an
+// attempt at the sign and at its still look-alike.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,8 @@
 
 #include "../../tests/signcheck/Alignment.h"
 #include "../../tests/signcheck/Pictures.h"
+#include "hand/Landmarks.h"
+#include "hand/Renderer.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/Reference.h"
@@ -128,5 +132,43 @@ int main() {
         "accepted as its own sign, judged on: picture points %d, metric points %d, both as the app does %d "
         "of %zu\n",
         right[0], right[1], right[2], signs.size());
+    std::printf("\nmovements drawn frame by frame, through the tracker and an attempt:\n");
+    hand::HandRenderer renderer(4);
+    struct Case {
+        const char* drawn;
+        const char* asked;
+    };
+    for (Case c : {Case{"j", "j"}, {"i", "j"}, {"j", "i"}, {"z", "z"}, {"1", "z"}, {"10", "10"}, {"a", "10"}}) {
+        const hand::Pose& pose = *hand::signs().find(c.drawn);
+        hand::Framing framing = hand::framingFor(pose);
+        hand::DrawOptions options;
+        options.trail = false;
+        float seconds = 2 * std::max(hand::loopSeconds(pose.motion), 1.5f);
+        Attempt attempt(c.asked);
+        Track track;  // the movement on its own, whatever the shape
+        bool moved = false;
+        tracker->reset();
+        tracker->setGuide(Region{scene.cx * w, scene.cy * h, scene.handShare * h * 1.1f, 0});
+        int frames = 0, seen = 0;
+        double acceptedAt = -1;
+        std::string last;
+        for (double ms = 0; ms < seconds * 1000; ms += 1000.0 / 30, ++frames) {
+            options.seconds = float(ms / 1000);
+            hand::Picture pic;
+            renderer.draw(pose, hand::View{}, framing, 300, pic, options);
+            test::Frame f = test::pictureFrame(pic.rgba.data(), pic.width, w, h, scene);
+            auto hand = tracker->track(f.rgb.data(), w, h);
+            seen += bool(hand);
+            Attempt::State s = attempt.update(ms, hand);
+            if (hand) track.add(ms, signerFrame(hand->image));
+            moved = moved || (movingTip(c.asked) >= 0 && judgeMovement(track, c.asked).right);
+            if (s.justAccepted) acceptedAt = ms;
+            if (!s.corrections.empty()) last = englishText(s.corrections[0]);
+        }
+        std::string outcome = acceptedAt >= 0 ? "accepted at " + std::to_string(int(acceptedAt)) + " ms"
+                                              : "not accepted; last correction: " + last;
+        std::printf("%-3s drawn, %-3s asked: hand in %d of %d frames, movement %s, %s\n", c.drawn, c.asked, seen,
+                    frames, moved ? "made" : "not made", outcome.c_str());
+    }
     return 0;
 }

@@ -33,6 +33,25 @@ void paintBackground(Frame& f, bool room) {
 
 }  // namespace
 
+namespace {
+
+// Lays `rgba` (pw x ph, `pitch` bytes a row) over the frame, scaled to the scene's square.
+void lay(Frame& f, const uint8_t* rgba, int pw, int ph, int pitch, const Scene& scene) {
+    int side = int(scene.handShare * f.h);
+    int x0 = int(scene.cx * f.w) - side / 2, y0 = int(scene.cy * f.h) - side / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            int fx = x0 + x, fy = y0 + y;
+            if (fx < 0 || fy < 0 || fx >= f.w || fy >= f.h) continue;
+            const uint8_t* q = rgba + (y * ph / side) * pitch + (x * pw / side) * 4;
+            uint8_t* p = &f.rgb[(size_t(fy) * f.w + fx) * 3];
+            float a = q[3] / 255.f;
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t(q[c] * a + p[c] * (1 - a) + 0.5f);
+        }
+}
+
+}  // namespace
+
 Frame signFrame(const std::string& item, int w, int h, const Scene& scene) {
     Frame f{std::vector<uint8_t>(size_t(w) * h * 3), w, h};
     paintBackground(f, scene.room);
@@ -42,19 +61,15 @@ Frame signFrame(const std::string& item, int w, int h, const Scene& scene) {
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
     if (!s) return {};
-    int side = int(scene.handShare * h);
-    int x0 = int(scene.cx * w) - side / 2, y0 = int(scene.cy * h) - side / 2;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            int fx = x0 + x, fy = y0 + y;
-            if (fx < 0 || fy < 0 || fx >= w || fy >= h) continue;
-            const uint8_t* q =
-                static_cast<const uint8_t*>(s->pixels) + (y * s->h / side) * s->pitch + (x * s->w / side) * 4;
-            uint8_t* p = &f.rgb[(size_t(fy) * w + fx) * 3];
-            float a = q[3] / 255.f;
-            for (int c = 0; c < 3; ++c) p[c] = uint8_t(q[c] * a + p[c] * (1 - a) + 0.5f);
-        }
+    lay(f, static_cast<const uint8_t*>(s->pixels), s->w, s->h, s->pitch, scene);
     SDL_FreeSurface(s);
+    return f;
+}
+
+Frame pictureFrame(const uint8_t* rgba, int side, int w, int h, const Scene& scene) {
+    Frame f{std::vector<uint8_t>(size_t(w) * h * 3), w, h};
+    paintBackground(f, scene.room);
+    lay(f, rgba, side, side, side * 4, scene);
     return f;
 }
 

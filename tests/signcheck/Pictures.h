@@ -21,5 +21,7 @@ struct Scene {
 
 // The sign picture "zorvik/<item>@2x.png" over `scene` in a w x h frame; empty on failure.
 Frame signFrame(const std::string& item, int w, int h, const Scene& scene = {});
+// A square RGBA picture (straight alpha, rows from the top) over `scene` in a w x h frame.
+Frame pictureFrame(const uint8_t* rgba, int side, int w, int h, const Scene& scene = {});
 
 }  // namespace signcheck::test

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 
-#include "Reference.h"
 #include "hand/Landmarks.h"
 
 namespace signcheck {
@@ -219,9 +218,8 @@ int movingTip(const std::string& sign) {
 
 MovementVerdict judgeMovement(const Track& track, const std::string& sign) {
     using K = Correction::Kind;
+    if (!hand::signs().find(sign)) return {};
     const ReferencePath& ref = referencePath(sign);
-    const hand::Pose* pose = hand::signs().find(sign);
-    if (!pose) return {};
     switch (ref.motion) {
         case hand::Motion::None: return judgeStill(track.frames());
         case hand::Motion::Shake: {

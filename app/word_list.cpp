@@ -76,6 +76,7 @@ void WordDeck::newRound() {
     for (size_t i = left_.size(); i > 1; --i) std::swap(left_[i - 1], left_[below(random_, i)]);
     // The word that ended the last round doesn't open this one.
     if (left_.size() > 1 && left_.back() == last_) std::swap(left_.back(), left_.front());
+    for (size_t i = 0; i < left_.size(); ++i) place_[left_[i]] = i;
 }
 
 std::string WordDeck::next() {
@@ -83,17 +84,20 @@ std::string WordDeck::next() {
     if (left_.empty()) newRound();
     last_ = std::move(left_.back());
     left_.pop_back();
+    place_[last_] = kGiven;
     return last_;
 }
 
 void WordDeck::markUsed(const std::string& word) {
-    if (std::find(pool_.begin(), pool_.end(), word) == pool_.end()) return;
-    auto it = std::find(left_.begin(), left_.end(), word);
-    if (it == left_.end()) {
-        newRound();
-        it = std::find(left_.begin(), left_.end(), word);
-    }
-    left_.erase(it);
+    auto it = place_.find(word);
+    if (it == place_.end()) return;
+    if (it->second == kGiven) newRound();
+    // The round's order is random, so the last word may take the place of the one taken out.
+    const size_t i = it->second;
+    std::swap(left_[i], left_.back());
+    place_[left_[i]] = i;
+    left_.pop_back();
+    it->second = kGiven;
     last_ = word;
 }
 

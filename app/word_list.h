@@ -1,10 +1,12 @@
 // The words the reading screen spells: the shipped list (words/words.txt among the resources) read
 // once into typed entries, and a deck that deals them in random order without repeats.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quindle {
@@ -59,8 +61,12 @@ public:
 private:
     void newRound();
 
+    static constexpr size_t kGiven = SIZE_MAX;
+
     std::vector<std::string> pool_;
     std::vector<std::string> left_;  // the round's words still to come, the next at the back
+    // Every word of the pool: its index in left_, or kGiven once given in this round.
+    std::unordered_map<std::string, size_t> place_;
     std::string last_;
     std::mt19937_64 random_;
 };

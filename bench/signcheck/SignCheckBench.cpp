@@ -2,12 +2,13 @@
 // region (the target is under 20 ms at its 224 px input), the palm detector (run only until a
 // hand is found), and the whole path from a camera frame to the correction to show: the recorded
 // camera's frame, tracking, and the attempt's judgement of shape and movement. Prints medians in
-// ms, their ratio to the 20 ms target, and the machine's load average (it is shared: run under
-// `taskset -c N` for one core).
+// ms (elapsed and processor time), their ratio to the 20 ms target, and the machine's load
+// average (it is shared: run under `taskset -c N` for one core).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -25,20 +26,35 @@ namespace {
 constexpr double kTargetMs = 20;
 constexpr int kRounds = 40;
 
-double medianMs(const std::function<void()>& run) {
-    run();  // the first pass allocates the networks' buffers
-    std::vector<double> ms;
-    for (int i = 0; i < kRounds; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        run();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::nth_element(ms.begin(), ms.begin() + kRounds / 2, ms.end());
-    return ms[kRounds / 2];
+struct Timing {
+    double wallMs = 0;  // the median of the elapsed times
+    double cpuMs = 0;   // the median of the process's processor time: what a busy machine's waits leave out
+};
+
+double cpuNowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void report(const char* what, double ms) {
-    std::printf("%-48s %7.3f ms  (%.2f x the 20 ms target)\n", what, ms, ms / kTargetMs);
+Timing measure(const std::function<void()>& run) {
+    run();  // the first pass allocates the networks' buffers
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < kRounds; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = cpuNowMs();
+        run();
+        cpu.push_back(cpuNowMs() - c0);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::nth_element(wall.begin(), wall.begin() + kRounds / 2, wall.end());
+    std::nth_element(cpu.begin(), cpu.begin() + kRounds / 2, cpu.end());
+    return {wall[kRounds / 2], cpu[kRounds / 2]};
+}
+
+void report(const char* what, Timing t) {
+    std::printf("%-48s %7.3f ms (%.2f x the 20 ms target), processor time %7.3f ms (%.2f x)\n", what, t.wallMs,
+                t.wallMs / kTargetMs, t.cpuMs, t.cpuMs / kTargetMs);
 }
 
 }  // namespace
@@ -69,9 +85,9 @@ int main() {
     std::string load;
     std::getline(std::ifstream("/proc/loadavg"), load);
     std::printf("frame %d x %d, one inference thread, median of %d; load average %s\n", w, h, kRounds, load.c_str());
-    report("landmark network on a tracked region", medianMs([&] { tracker->lookIn(rgb.data(), w, h, tracked); }));
+    report("landmark network on a tracked region", measure([&] { tracker->lookIn(rgb.data(), w, h, tracked); }));
     tracker->setGuide(std::nullopt);
-    report("palm detector and landmarks (hand not yet found)", medianMs([&] {
+    report("palm detector and landmarks (hand not yet found)", measure([&] {
                tracker->reset();
                tracker->track(rgb.data(), w, h);
            }));
@@ -81,7 +97,7 @@ int main() {
     size_t advice = 0;
     // J: the attempt's movement judge searches the last seconds of the track on every frame.
     Attempt attempt("j");
-    report("camera frame to correction, tracking", medianMs([&] {
+    report("camera frame to correction, tracking", measure([&] {
                clock.advance(33);
                camera->latestFrame(rgb, w, h);
                auto hand = tracker->track(rgb.data(), w, h);
@@ -98,6 +114,6 @@ int main() {
         return judging.update(at, moved).corrections.size();
     };
     for (int i = 0; i < 120; ++i) circling();
-    report("the attempt's judgement alone (full track)", medianMs([&] { advice += circling(); }));
+    report("the attempt's judgement alone (full track)", measure([&] { advice += circling(); }));
     return advice == size_t(-1);
 }

@@ -50,7 +50,7 @@ public:
     std::string next();
     // Counts a word as given, as next() would have: out of the current round, or, when the round
     // no longer holds it (given already, or the round used up), out of a new round begun first.
-    // Marking the player's answered words oldest first so restores where the deck stood. Nothing
+    // Marking the player's answered words oldest first restores the deck as it stood. Nothing
     // for a word the deck doesn't deal.
     void markUsed(const std::string& word);
     // The words still to come in this round.

@@ -16,6 +16,18 @@ namespace {
 
 constexpr int kCrop = 224;
 
+// The region for the next frame: the last one kept while the hand has barely moved in it, so a
+// still hand is read through the same crop frame after frame (a crop that shifts by a few pixels
+// each frame makes the network's points wander, most on drawn or foreshortened fingers).
+Region steadied(const std::optional<Region>& last, const Region& next) {
+    if (!last) return next;
+    float moved = std::hypot(next.cx - last->cx, next.cy - last->cy);
+    float turned = std::abs(std::remainder(next.rotation - last->rotation, 6.2831853f));
+    if (moved < 0.04f * last->size && std::abs(next.size - last->size) < 0.08f * last->size && turned < 0.08f)
+        return *last;
+    return next;
+}
+
 class Tracker final : public HandTracker {
 public:
     bool load(const std::string& dir, std::string& error) {
@@ -27,7 +39,7 @@ public:
         cv::Mat frame(h, w, CV_8UC3, const_cast<uint8_t*>(rgb));
         if (region_) {
             if (auto hand = landmarks(frame, *region_)) {
-                region_ = regionFromLandmarks(hand->image);
+                region_ = steadied(region_, regionFromLandmarks(hand->image));
                 return hand;
             }
             region_.reset();

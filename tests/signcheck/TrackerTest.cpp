@@ -131,6 +131,24 @@ TEST_F(Tracker, TheGuideFindsWhatThePalmDetectorMisses) {
     }
 }
 
+TEST_F(Tracker, AStillHandIsReadTheSameFrameAfterFrame) {
+    // The crop stays put while the hand does: the same picture gives the same points (a crop
+    // shifting by a pixel or two each frame made the drawn I's little finger wander by 30 px).
+    tracker->setGuide(Region{0.5f * 640, 0.55f * 480, 0.45f * 480 * 1.1f, 0});
+    auto f = test::signFrame("i", 640, 480);
+    std::optional<Hand> last;
+    for (int i = 0; i < 6; ++i) {
+        auto hand = tracker->track(f.rgb.data(), f.w, f.h);
+        ASSERT_TRUE(hand) << i;
+        if (i >= 3)
+            for (int k = 0; k < kLandmarks; ++k) {
+                EXPECT_EQ(hand->image[k].x, last->image[k].x) << i << " " << k;
+                EXPECT_EQ(hand->image[k].y, last->image[k].y) << i << " " << k;
+            }
+        last = hand;
+    }
+}
+
 TEST_F(Tracker, PicturesGiveTheLibrarysLandmarksWithinTheTolerance) {
     // Signs the network reads well: a flat hand, an open one, a fist, two and three fingers up.
     for (const char* item : {"b", "5", "e", "l", "3", "w"}) {

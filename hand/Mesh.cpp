@@ -88,7 +88,8 @@ void triangle(Block& b, const std::vector<MeshVertex>& v, uint32_t i0, uint32_t 
 
 }  // namespace
 
-HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool) {
+HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool, const std::atomic<bool>* stop) {
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     HandShape shape(skeleton);
     Vec3 lo, hi;
     shape.bounds(lo, hi);
@@ -109,6 +110,7 @@ HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool) {
     std::vector<HandShape::CapsuleMask> masks(g.blockAt.size(), 0);
     std::vector<uint8_t> active(g.blockAt.size(), 0);
     auto classify = [&](int bz) {
+        if (stopped()) return;
         for (int by = 0; by < g.nby; ++by)
             for (int bx = 0; bx < g.nbx; ++bx) {
                 size_t idx = (size_t(bz) * g.nby + by) * g.nbx + bx;
@@ -127,6 +129,7 @@ HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool) {
     if (pool) pool->forEach(g.nbz, classify);
     else
         for (int bz = 0; bz < g.nbz; ++bz) classify(bz);
+    if (stopped()) return {};
     for (int bz = 0; bz < g.nbz; ++bz)
         for (int by = 0; by < g.nby; ++by)
             for (int bx = 0; bx < g.nbx; ++bx) {
@@ -141,6 +144,7 @@ HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool) {
 
     // Sample each block and place a vertex in every cube the surface crosses.
     auto sample = [&](int bi) {
+        if (stopped()) return;
         Block& b = g.blocks[size_t(bi)];
         Vec3 base = g.origin + Vec3{float(b.bx), float(b.by), float(b.bz)} * span;
         for (int z = 0; z < kBlockPoints; ++z)
@@ -182,6 +186,7 @@ HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool) {
     if (pool) pool->forEach(nblocks, sample);
     else
         for (int i = 0; i < nblocks; ++i) sample(i);
+    if (stopped()) return {};
 
     HandMesh mesh;
     uint32_t count = 0;
@@ -195,6 +200,7 @@ HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool) {
 
     // One quad per crossed edge, between the four cubes around it.
     auto connect = [&](int bi) {
+        if (stopped()) return;
         Block& b = g.blocks[size_t(bi)];
         for (int z = 0; z < kBlock; ++z)
             for (int y = 0; y < kBlock; ++y)
@@ -236,6 +242,7 @@ HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool) {
     if (pool) pool->forEach(nblocks, connect);
     else
         for (int i = 0; i < nblocks; ++i) connect(i);
+    if (stopped()) return {};
 
     size_t tris = 0;
     for (const Block& b : g.blocks) tris += b.triangles.size();

@@ -2,6 +2,7 @@
 // small cubes, each vertex moved onto the surface), with what the renderer shades by.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct HandMesh {
     Vec3 lo, hi;                      // bounds of the vertices
 };
 
-// `cell`: the cube's edge in millimetres (1.5 suits a card; smaller for print sizes).
-HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool = nullptr);
+// `cell`: the cube's edge in millimetres (1.5 suits a card; smaller for print sizes). When `stop`
+// turns true the build gives up within a block of the grid and returns an empty mesh.
+HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool = nullptr,
+                   const std::atomic<bool>* stop = nullptr);
 
 }  // namespace hand

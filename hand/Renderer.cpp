@@ -6,8 +6,14 @@
 // sticker halo, and the movement's arrow goes on top.
 #include "hand/Renderer.h"
 
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "hand/Mesh.h"
 #include "hand/Motion.h"
@@ -29,6 +35,7 @@ constexpr float kSpan = 250;           // millimetres across every picture
 constexpr float kContourDepth = 2.5f;  // how far behind the nearest surface a contour may lie and show
 constexpr int kBandOutputRows = 8;     // picture rows per band
 constexpr float kEmpty = -1e30f;
+constexpr float kCovered = 0.5f;  // a picture pixel this much covered is the hand's, for its outline
 
 struct ScreenVertex {
     float x, y, z;
@@ -45,59 +52,69 @@ struct Segment {
     float fade;
 };
 
-struct MeshEntry {
-    std::string sign;
-    JointAngles angles;
-    Hold hold;
-    float cell;
-    std::shared_ptr<HandMesh> mesh;
-};
-
 bool sameHold(const Hold& a, const Hold& b) {
     return std::memcmp(&a.forearm, &b.forearm, sizeof(Mat3)) == 0 && a.wristFlex == b.wristFlex &&
            a.wristDev == b.wristDev;
 }
 
-// One-dimensional squared distance transform (Felzenszwalb and Huttenlocher) of f over n samples
-// spaced `stride` apart, also giving each sample's nearest site.
-void distance1d(float* f, int* site, int n, int stride, std::vector<float>& d, std::vector<int>& arg,
-                std::vector<int>& v, std::vector<float>& z) {
-    d.resize(size_t(n));
-    arg.resize(size_t(n));
-    v.resize(size_t(n));
-    z.resize(size_t(n) + 1);
+// What a mesh is made from: one pose at one cell size.
+struct MeshKey {
+    std::string sign;
+    JointAngles angles;
+    Hold hold;
+    float cell;
+    bool operator==(const MeshKey& o) const {
+        return sign == o.sign && cell == o.cell && angles == o.angles && sameHold(hold, o.hold);
+    }
+};
+
+struct MeshEntry {
+    MeshKey key;
+    std::shared_ptr<const HandMesh> mesh;
+};
+
+struct DistanceScratch {
+    std::vector<float> d, z;
+    std::vector<int> arg, v;
+};
+
+// One-dimensional squared distance transform (Felzenszwalb and Huttenlocher) of f over n
+// consecutive samples, also giving each sample's nearest site. `first` is the place of f[0] on
+// its line of the picture: the envelope is worked out in the picture's own coordinates, so a
+// piece of a line gives the same values as the whole line.
+void distance1d(float* f, int* site, int n, int first, DistanceScratch& s) {
+    s.d.resize(size_t(n));
+    s.arg.resize(size_t(n));
+    s.v.resize(size_t(n));
+    s.z.resize(size_t(n) + 1);
     int k = -1;
     const float inf = 1e20f;
     for (int q = 0; q < n; ++q) {
-        float fq = f[size_t(q) * stride];
+        float fq = f[q];
         if (fq >= inf) continue;
-        float s = -inf;
+        const int qa = q + first;
+        float sq = -inf;
         while (k >= 0) {
-            int p = v[size_t(k)];
-            s = ((fq + float(q) * q) - (f[size_t(p) * stride] + float(p) * p)) / (2.0f * (q - p));
-            if (s > z[size_t(k)]) break;
+            int p = s.v[size_t(k)], pa = p + first;
+            sq = ((fq + float(qa) * qa) - (f[p] + float(pa) * pa)) / (2.0f * (q - p));
+            if (sq > s.z[size_t(k)]) break;
             --k;
         }
         ++k;
-        v[size_t(k)] = q;
-        z[size_t(k)] = k == 0 ? -inf : s;
-        z[size_t(k) + 1] = inf;
+        s.v[size_t(k)] = q;
+        s.z[size_t(k)] = k == 0 ? -inf : sq;
+        s.z[size_t(k) + 1] = inf;
     }
-    if (k < 0) {
-        for (int q = 0; q < n; ++q) d[size_t(q)] = inf, arg[size_t(q)] = -1;
-    } else {
-        int j = 0;
-        for (int q = 0; q < n; ++q) {
-            while (z[size_t(j) + 1] < float(q)) ++j;
-            int p = v[size_t(j)];
-            d[size_t(q)] = float(q - p) * (q - p) + f[size_t(p) * stride];
-            arg[size_t(q)] = site ? site[size_t(p) * stride] : p;
-        }
-    }
+    if (k < 0) return;  // no site: everything stays infinitely far
+    int j = 0;
     for (int q = 0; q < n; ++q) {
-        f[size_t(q) * stride] = d[size_t(q)];
-        if (site) site[size_t(q) * stride] = arg[size_t(q)];
+        while (s.z[size_t(j) + 1] < float(q + first)) ++j;
+        int p = s.v[size_t(j)];
+        s.d[size_t(q)] = float(q - p) * (q - p) + f[p];
+        s.arg[size_t(q)] = site[p];
     }
+    std::copy(s.d.begin(), s.d.end(), f);
+    std::copy(s.arg.begin(), s.arg.end(), site);
 }
 
 // Signed distance from p to the triangle a b c (negative inside).
@@ -165,8 +182,27 @@ Framing framingFor(const Pose& pose) {
 struct HandRenderer::Impl {
     explicit Impl(int threads) : pool(std::max(1, threads)) {}
 
+    ~Impl() { stopAhead(); }
+
     ThreadPool pool;
-    std::vector<MeshEntry> meshes;  // most recently used first
+    // The meshes made, most recently used first, and the builds ahead: guarded by `cache`.
+    mutable std::mutex cache;
+    std::condition_variable built;  // a build ahead ended
+    std::vector<MeshEntry> meshes;
+    struct Request {
+        MeshKey key;
+        Skeleton skeleton;
+    };
+    std::deque<Request> ahead;
+    const MeshKey* building = nullptr;  // the build ahead under way
+    bool aheadRunning = false;          // the thread is at work; it returns when it runs out
+    std::atomic<bool> abandon{false};
+    std::thread aheadThread;
+
+    std::shared_ptr<const HandMesh> cached(const MeshKey& key);    // with `cache` held
+    void keep(MeshKey key, std::shared_ptr<const HandMesh> mesh);  // with `cache` held
+    void buildAhead();
+    void stopAhead();
 
     // Per frame, kept between frames so they are not allocated again.
     int n = 0, ss = 2, size = 0;
@@ -191,10 +227,22 @@ struct HandRenderer::Impl {
     std::vector<Vec3> outColour;
     std::vector<float> outAlpha, outCover, outFade, dist;
     std::vector<int> nearest;
+    // Per band, the picture's pixels the hand covers at least half (kCovered): their bounds.
+    struct BandBox {
+        int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+        void add(int x, int y) {
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        void add(const BandBox& b) {
+            x0 = std::min(x0, b.x0), x1 = std::max(x1, b.x1), y0 = std::min(y0, b.y0), y1 = std::max(y1, b.y1);
+        }
+    };
+    std::vector<BandBox> bandBoxes;
 
-    const HandMesh& meshFor(const Pose& pose, float cell);
+    std::shared_ptr<const HandMesh> meshFor(const Pose& pose, float cell);
     void bandWork(int band, const HandMesh& mesh, float mmPerSample, float lineHalf);
     void rasterise(const ScreenTriangle& t, int y0, int y1);
+    void clearOutput(int oy, int from, int to);
     void outlineAndHalo(float outW, float haloW);
     // The movement's arrow, premultiplied, over the box it covers; drawn again only when the
     // path lands elsewhere on the picture (a turn, another sign or size), not as the hand moves.
@@ -213,19 +261,92 @@ HandRenderer::HandRenderer(int threads) : impl_(std::make_unique<Impl>(threads))
 HandRenderer::~HandRenderer() = default;
 int HandRenderer::threads() const { return impl_->pool.threads(); }
 
-const HandMesh& HandRenderer::Impl::meshFor(const Pose& pose, float cell) {
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        MeshEntry& e = meshes[i];
-        if (e.sign == pose.sign && e.cell == cell && e.angles == pose.angles && sameHold(e.hold, pose.hold)) {
+void HandRenderer::prepare(const std::vector<const Pose*>& poses, float meshCell) {
+    Impl& m = *impl_;
+    std::deque<Impl::Request> wanted;
+    for (const Pose* p : poses)
+        if (p) wanted.push_back({{p->sign, p->angles, p->hold, meshCell}, skeleton(*p)});
+    std::unique_lock<std::mutex> lock(m.cache);
+    m.ahead = std::move(wanted);
+    if (m.aheadRunning || m.ahead.empty()) return;  // a running thread takes the new work
+    std::thread ended = std::move(m.aheadThread);   // one that ran out of work and returned
+    m.aheadRunning = true;
+    m.aheadThread = std::thread([&m] { m.buildAhead(); });
+    lock.unlock();
+    if (ended.joinable()) ended.join();
+}
+
+void HandRenderer::stopPreparing() { impl_->stopAhead(); }
+
+void HandRenderer::waitPrepared() {
+    Impl& m = *impl_;
+    std::unique_lock<std::mutex> lock(m.cache);
+    m.built.wait(lock, [&] { return !m.aheadRunning; });
+}
+
+bool HandRenderer::preparing() const {
+    std::lock_guard<std::mutex> lock(impl_->cache);
+    return impl_->aheadRunning;
+}
+
+std::shared_ptr<const HandMesh> HandRenderer::Impl::cached(const MeshKey& key) {
+    for (size_t i = 0; i < meshes.size(); ++i)
+        if (meshes[i].key == key) {
             if (i > 0) std::rotate(meshes.begin(), meshes.begin() + long(i), meshes.begin() + long(i) + 1);
-            return *meshes.front().mesh;
+            return meshes.front().mesh;
         }
-    }
-    auto mesh = std::make_shared<HandMesh>(buildMesh(skeleton(pose), cell, &pool));
-    meshes.insert(meshes.begin(), {pose.sign, pose.angles, pose.hold, cell, mesh});
+    return nullptr;
+}
+
+void HandRenderer::Impl::keep(MeshKey key, std::shared_ptr<const HandMesh> mesh) {
+    meshes.insert(meshes.begin(), {std::move(key), std::move(mesh)});
     // A card steps through a set and back: keep a set's worth.
     if (meshes.size() > 12) meshes.pop_back();
-    return *mesh;
+}
+
+std::shared_ptr<const HandMesh> HandRenderer::Impl::meshFor(const Pose& pose, float cell) {
+    MeshKey key{pose.sign, pose.angles, pose.hold, cell};
+    {
+        std::unique_lock<std::mutex> lock(cache);
+        // Being built ahead: wait for it rather than build it twice.
+        built.wait(lock, [&] { return !building || !(*building == key); });
+        if (auto mesh = cached(key)) return mesh;
+        ahead.erase(std::remove_if(ahead.begin(), ahead.end(), [&](const Request& r) { return r.key == key; }),
+                    ahead.end());
+    }
+    auto mesh = std::make_shared<const HandMesh>(buildMesh(skeleton(pose), cell, &pool));
+    std::lock_guard<std::mutex> lock(cache);
+    keep(std::move(key), mesh);
+    return mesh;
+}
+
+void HandRenderer::Impl::buildAhead() {
+    std::unique_lock<std::mutex> lock(cache);
+    while (!ahead.empty() && !abandon) {
+        Request r = std::move(ahead.front());
+        ahead.pop_front();
+        if (cached(r.key)) continue;
+        building = &r.key;
+        lock.unlock();
+        // On this thread alone: the pool is the drawing thread's.
+        auto mesh = std::make_shared<const HandMesh>(buildMesh(r.skeleton, r.key.cell, nullptr, &abandon));
+        lock.lock();
+        if (!abandon) keep(r.key, std::move(mesh));
+        building = nullptr;
+        built.notify_all();
+    }
+    aheadRunning = false;
+    built.notify_all();
+}
+
+void HandRenderer::Impl::stopAhead() {
+    {
+        std::lock_guard<std::mutex> lock(cache);
+        ahead.clear();
+        abandon = true;
+    }
+    if (aheadThread.joinable()) aheadThread.join();
+    abandon = false;
 }
 
 void HandRenderer::Impl::rasterise(const ScreenTriangle& t, int y0, int y1) {
@@ -259,17 +380,40 @@ void HandRenderer::Impl::rasterise(const ScreenTriangle& t, int y0, int y1) {
 
 void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSample, float lineHalf) {
     const int y0 = band * kBandOutputRows * ss, y1 = std::min(n, y0 + kBandOutputRows * ss);
+    // The columns the band's faces and contours reach, widened to whole picture pixels: the rest
+    // of its rows is empty and is not sampled.
+    const float reach = lineHalf + 1;
+    float lo = 1e30f, hi = -1e30f;
+    for (uint32_t t : bandTris[size_t(band)]) {
+        const ScreenTriangle& tr = tris[t];
+        for (uint32_t v : tr.v) lo = std::min(lo, sv[v].x), hi = std::max(hi, sv[v].x);
+    }
+    for (uint32_t si : bandSegs[size_t(band)]) {
+        const Segment& sg = segs[si];
+        lo = std::min(lo, std::min(sg.x0, sg.x1) - reach), hi = std::max(hi, std::max(sg.x0, sg.x1) + reach);
+    }
+    lo = std::clamp(lo, -1.0f, float(n)), hi = std::clamp(hi, -1.0f, float(n));
+    const int xa = std::max(0, int(std::floor(lo)) - 1) / ss * ss;
+    const int xb = std::min(n, (int(std::ceil(hi)) + ss) / ss * ss);
+    BandBox& box = bandBoxes[size_t(band)];
+    box = {};
+    const int oy0 = y0 / ss, oy1 = std::min(size, y1 / ss);
+    if (xa >= xb) {  // nothing of the hand in this band
+        for (int oy = oy0; oy < oy1; ++oy) clearOutput(oy, 0, size);
+        return;
+    }
     for (int y = y0; y < y1; ++y) {
-        std::fill(zbuf.begin() + long(y) * n, zbuf.begin() + long(y + 1) * n, kEmpty);
-        std::fill(triAt.begin() + long(y) * n, triAt.begin() + long(y + 1) * n, -1);
-        std::fill(ink.begin() + long(y) * n, ink.begin() + long(y + 1) * n, 0.0f);
+        const long row = long(y) * n;
+        std::fill(zbuf.begin() + row + xa, zbuf.begin() + row + xb, kEmpty);
+        std::fill(triAt.begin() + row + xa, triAt.begin() + row + xb, -1);
+        std::fill(ink.begin() + row + xa, ink.begin() + row + xb, 0.0f);
     }
     for (uint32_t t : bandTris[size_t(band)]) rasterise(tris[t], y0, y1);
 
     // Shading: soft two-tone light, the folds darkened, a little shine, a warm rim.
     const float seamWidth = 2 * lineHalf * mmPerSample;
     for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < n; ++x) {
+        for (int x = xa; x < xb; ++x) {
             size_t i = size_t(y) * n + x;
             int32_t ti = triAt[i];
             if (ti < 0) {
@@ -341,7 +485,6 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
     // Contours: drawn where they are not behind a nearer surface.
     for (uint32_t si : bandSegs[size_t(band)]) {
         const Segment& s = segs[si];
-        float reach = lineHalf + 1;
         int ix0 = std::max(0, int(std::floor(std::min(s.x0, s.x1) - reach)));
         int ix1 = std::min(n - 1, int(std::ceil(std::max(s.x0, s.x1) + reach)));
         int iy0 = std::max(y0, int(std::floor(std::min(s.y0, s.y1) - reach)));
@@ -361,10 +504,12 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
     }
 
     // Down to the picture's pixels.
-    const int oy0 = y0 / ss, oy1 = (y1 + ss - 1) / ss;
     const float norm = 1.0f / float(ss * ss);
-    for (int oy = oy0; oy < oy1 && oy < size; ++oy)
-        for (int ox = 0; ox < size; ++ox) {
+    const int oxa = xa / ss, oxb = xb / ss;
+    for (int oy = oy0; oy < oy1; ++oy) {
+        clearOutput(oy, 0, oxa);
+        clearOutput(oy, oxb, size);
+        for (int ox = oxa; ox < oxb; ++ox) {
             Vec3 c{};
             float a = 0, cover = 0, fade = 0;
             for (int sy = 0; sy < ss; ++sy)
@@ -390,37 +535,70 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
             outAlpha[o] = a * norm;
             outCover[o] = cover * norm;
             outFade[o] = cover > 0 ? fade / cover : 0;
+            if (outCover[o] >= kCovered) box.add(ox, oy);
         }
+    }
+}
+
+void HandRenderer::Impl::clearOutput(int oy, int from, int to) {
+    const long row = long(oy) * size;
+    std::fill(outColour.begin() + row + from, outColour.begin() + row + to, Vec3{});
+    std::fill(outAlpha.begin() + row + from, outAlpha.begin() + row + to, 0.0f);
+    std::fill(outCover.begin() + row + from, outCover.begin() + row + to, 0.0f);
+    std::fill(outFade.begin() + row + from, outFade.begin() + row + to, 0.0f);
 }
 
 void HandRenderer::Impl::outlineAndHalo(float outW, float haloW) {
-    // Squared distance to the nearest pixel the hand covers at least half, and that pixel.
-    const size_t count = size_t(size) * size;
-    dist.resize(count);
-    nearest.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        bool in = outCover[i] >= 0.5f;
-        dist[i] = in ? 0 : 1e20f;
-        nearest[i] = in ? int(i) : -1;
-    }
-    struct Scratch {
-        std::vector<float> d, z;
-        std::vector<int> arg, v;
-    };
-    std::vector<Scratch> scratch(static_cast<size_t>(size));
-    pool.forEach(size, [&](int x) {
-        Scratch& s = scratch[size_t(x)];
-        distance1d(&dist[size_t(x)], &nearest[size_t(x)], size, size, s.d, s.arg, s.v, s.z);
+    // Squared distance to the nearest pixel the hand covers at least half, and that pixel, in a
+    // box around those pixels as far as the halo reaches: beyond it the outline and the halo add
+    // nothing.
+    BandBox covered;
+    for (const BandBox& b : bandBoxes) covered.add(b);
+    if (covered.x0 > covered.x1) return;
+    const int reach = int(std::ceil(outW + haloW)) + 2;
+    const int bx0 = std::max(0, covered.x0 - reach), bx1 = std::min(size - 1, covered.x1 + reach);
+    const int by0 = std::max(0, covered.y0 - reach), by1 = std::min(size - 1, covered.y1 + reach);
+    const int w = bx1 - bx0 + 1, h = by1 - by0 + 1;
+    dist.resize(size_t(w) * h);
+    nearest.resize(size_t(w) * h);
+    pool.forEach(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t from = size_t(by0 + y) * size + size_t(bx0 + x), i = size_t(y) * w + x;
+            const bool in = outCover[from] >= kCovered;
+            dist[i] = in ? 0 : 1e20f;
+            nearest[i] = in ? int(from) : -1;
+        }
     });
-    pool.forEach(size, [&](int y) {
-        Scratch& s = scratch[size_t(y)];
-        distance1d(&dist[size_t(y) * size], &nearest[size_t(y) * size], size, 1, s.d, s.arg, s.v, s.z);
+    // Columns a strip at a time (copied out and back, so each is one run in memory), then rows.
+    constexpr int kStrip = 16;
+    const int cx0 = covered.x0 - bx0, columns = covered.x1 - covered.x0 + 1;
+    pool.forEach((columns + kStrip - 1) / kStrip, [&](int strip) {
+        const int x0 = cx0 + strip * kStrip, count = std::min(kStrip, cx0 + columns - x0);
+        std::vector<float> f(size_t(count) * h);
+        std::vector<int> site(size_t(count) * h);
+        for (int y = 0; y < h; ++y)
+            for (int c = 0; c < count; ++c) {
+                f[size_t(c) * h + y] = dist[size_t(y) * w + x0 + c];
+                site[size_t(c) * h + y] = nearest[size_t(y) * w + x0 + c];
+            }
+        DistanceScratch s;
+        for (int c = 0; c < count; ++c) distance1d(&f[size_t(c) * h], &site[size_t(c) * h], h, by0, s);
+        for (int y = 0; y < h; ++y)
+            for (int c = 0; c < count; ++c) {
+                dist[size_t(y) * w + x0 + c] = f[size_t(c) * h + y];
+                nearest[size_t(y) * w + x0 + c] = site[size_t(c) * h + y];
+            }
     });
-    pool.forEach(size, [&](int y) {
-        for (int x = 0; x < size; ++x) {
-            size_t i = size_t(y) * size + x;
-            float d = std::sqrt(dist[i]);
-            float fade = nearest[i] >= 0 ? outFade[size_t(nearest[i])] : 0;
+    pool.forEach((h + kStrip - 1) / kStrip, [&](int strip) {
+        DistanceScratch s;
+        for (int y = strip * kStrip; y < std::min(h, (strip + 1) * kStrip); ++y)
+            distance1d(&dist[size_t(y) * w], &nearest[size_t(y) * w], w, bx0, s);
+    });
+    pool.forEach(h, [&](int y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t j = size_t(y) * w + x, i = size_t(by0 + y) * size + size_t(bx0 + x);
+            float d = std::sqrt(dist[j]);
+            float fade = nearest[j] >= 0 ? outFade[size_t(nearest[j])] : 0;
             float halo = (1 - smoothstep(outW + haloW - 1.2f, outW + haloW, d)) * fade;
             float line = (1 - smoothstep(outW - 0.6f, outW + 0.6f, d)) * fade;
             Vec3 under = kOutline * line + kWhite * ((1 - line) * halo);
@@ -539,7 +717,8 @@ void HandRenderer::Impl::toPicture(Picture& out) {
 void HandRenderer::draw(const Pose& pose, const View& view, const Framing& framing, int size, Picture& out,
                         const DrawOptions& options) {
     Impl& m = *impl_;
-    const HandMesh& mesh = m.meshFor(pose, options.meshCell);
+    const std::shared_ptr<const HandMesh> held = m.meshFor(pose, options.meshCell);
+    const HandMesh& mesh = *held;
     m.size = size;
     m.ss = std::max(1, options.supersample);
     m.n = size * m.ss;
@@ -550,11 +729,11 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
     m.ink.resize(pixels);
     m.colour.resize(pixels);
     m.alpha.resize(pixels);
-    const size_t outPixels = size_t(size) * size;
-    m.outColour.assign(outPixels, {});
-    m.outAlpha.assign(outPixels, 0);
-    m.outCover.assign(outPixels, 0);
-    m.outFade.assign(outPixels, 0);
+    const size_t outPixels = size_t(size) * size;  // every one written by its band
+    m.outColour.resize(outPixels);
+    m.outAlpha.resize(outPixels);
+    m.outCover.resize(outPixels);
+    m.outFade.resize(outPixels);
 
     // Model -> view: the movement, the mirror for a left hand, then the viewer's turn about the
     // framing's centre.
@@ -651,6 +830,7 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
     }
     m.bandTris.resize(size_t(bands));
     m.bandSegs.resize(size_t(bands));
+    m.bandBoxes.resize(size_t(bands));
     m.pool.forEach(bands, [&](int k) {
         std::vector<uint32_t>& bt = m.bandTris[size_t(k)];
         std::vector<uint32_t>& bs = m.bandSegs[size_t(k)];

@@ -55,6 +55,20 @@ public:
               const DrawOptions& options = {});
     int threads() const;
 
+    // Builds the meshes of `poses` ahead, one after another on a thread of the renderer's own,
+    // so that the first draw of one of them costs an ordinary frame (a card shows the next and
+    // the previous sign's hand that way). Replaces what an earlier call asked for and has not
+    // begun; a draw of a pose whose mesh is being built waits for it instead of building it
+    // again. The poses are read at the call: they need not outlive it.
+    void prepare(const std::vector<const Pose*>& poses, float meshCell = DrawOptions{}.meshCell);
+    // Abandons the builds asked for (the one under way stops within a few milliseconds) and
+    // returns once the renderer's own thread has ended.
+    void stopPreparing();
+    // Returns once every mesh asked for is built (or abandoned).
+    void waitPrepared();
+    // Whether the renderer's own thread is there, building or about to.
+    bool preparing() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

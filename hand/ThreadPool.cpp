@@ -20,22 +20,25 @@ void ThreadPool::forEach(int count, const std::function<void(int)>& fn) {
         for (int i = 0; i < count; ++i) fn(i);
         return;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    job_ = &fn;
-    count_ = count;
-    next_ = 0;
-    busy_ = int(workers_.size());
-    ++generation_;
-    start_.notify_all();
-    // The caller takes items too.
-    while (next_ < count_) {
-        int i = next_++;
-        lock.unlock();
-        fn(i);
-        lock.lock();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &fn;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        busy_ = int(workers_.size());
+        ++generation_;
     }
+    start_.notify_all();
+    run(fn, count);  // the caller takes items too
+    std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
     job_ = nullptr;
+}
+
+void ThreadPool::run(const std::function<void(int)>& fn, int count) {
+    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next_.fetch_add(1, std::memory_order_relaxed))
+        fn(i);
 }
 
 void ThreadPool::work() {
@@ -45,12 +48,11 @@ void ThreadPool::work() {
         start_.wait(lock, [&] { return stop_ || generation_ != seen; });
         if (stop_) return;
         seen = generation_;
-        while (next_ < count_) {
-            int i = next_++;
-            lock.unlock();
-            (*job_)(i);
-            lock.lock();
-        }
+        const std::function<void(int)>& fn = *job_;
+        const int count = count_;
+        lock.unlock();
+        run(fn, count);
+        lock.lock();
         if (--busy_ == 0) done_.notify_one();
     }
 }

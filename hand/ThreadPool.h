@@ -1,6 +1,7 @@
 // A few worker threads for the mesh and the renderer: work is split into ranges and the caller
 // waits until all of them are done. One caller at a time.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,11 +24,13 @@ public:
 
 private:
     void work();
+    void run(const std::function<void(int)>& fn, int count);
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable start_, done_;
     const std::function<void(int)>* job_ = nullptr;
-    int count_ = 0, next_ = 0, busy_ = 0;
+    int count_ = 0, busy_ = 0;
+    std::atomic<int> next_{0};  // the next item to take
     unsigned generation_ = 0;
     bool stop_ = false;
 };

@@ -37,6 +37,20 @@ bool CardHand::show(eng::Stage& stage, eng::Group& layer, const std::string& sig
     return true;
 }
 
+void CardHand::prepare(const std::vector<std::string>& signs) {
+    ahead_.clear();
+    for (const std::string& s : signs)
+        if (const hand::Pose* p = hand::signs().find(s)) ahead_.push_back(p);
+}
+
+void CardHand::clear() {
+    renderer().stopPreparing();
+    canvas_ = nullptr, pose_ = nullptr;
+    ahead_.clear();
+}
+
+bool CardHand::preparing() { return renderer().preparing(); }
+
 void CardHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
     hand::DrawOptions options;
     options.seconds = float(seconds_);
@@ -47,6 +61,11 @@ void CardHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
     hand::Picture picture;
     renderer().draw(*pose_, view_, framing_, std::max(1, std::min(pixelWidth, pixelHeight)), picture, options);
     canvas.setPixels(picture.width, picture.height, std::move(picture.rgba));
+    // Once this hand is on the screen, the neighbours' are built behind it.
+    if (!ahead_.empty()) {
+        renderer().prepare(ahead_);
+        ahead_.clear();
+    }
 }
 
 void CardHand::setTurn(float yaw, float pitch) {

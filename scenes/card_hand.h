@@ -3,6 +3,7 @@
 // for a left-handed player. It paints only when what it shows changed.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Engine.h"
 #include "hand/Renderer.h"
@@ -15,8 +16,13 @@ public:
     // turn it had; false (nothing added) when the model has no pose for it.
     bool show(eng::Stage& stage, eng::Group& layer, const std::string& sign, float size, bool leftHanded);
     eng::Canvas* canvas() const { return canvas_; }
-    // Before the canvas is removed with its layer.
-    void clear() { canvas_ = nullptr, pose_ = nullptr; }
+    // Builds the hands of `signs` (the card's next and previous) while this one is looked at,
+    // from its first painting on, so that stepping to one of them costs an ordinary frame.
+    void prepare(const std::vector<std::string>& signs);
+    // Before the canvas is removed with its layer; stops building ahead.
+    void clear();
+    // Whether hands are being built ahead.
+    static bool preparing();
 
     // Degrees the viewer has turned the hand: about the vertical, then the horizontal.
     float yaw() const { return view_.yaw; }
@@ -39,6 +45,7 @@ private:
     eng::Stage* stage_ = nullptr;
     eng::Canvas* canvas_ = nullptr;
     const hand::Pose* pose_ = nullptr;
+    std::vector<const hand::Pose*> ahead_;  // to build once the hand is first painted
     hand::Framing framing_;
     hand::View view_;
     double seconds_ = 0;

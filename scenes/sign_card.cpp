@@ -181,6 +181,8 @@ private:
         eng::Object* picture = nullptr;
         if (hand_.show(engine().stage(), *pictureLayer_, item, kCardPicture, myapp().leftHanded)) {
             picture = hand_.canvas();
+            const int n = size(), k = clampedImageNo(n);
+            hand_.prepare({set_.items[size_t(k % n)], set_.items[size_t((k + n - 2) % n)]});
             hand_.onTurn = [this] {
                 if (reset_) reset_->visible = hand_.turned();
             };
@@ -205,6 +207,7 @@ private:
         if (hand_.canvas()) {
             s["hand_turn"] = {hand_.yaw(), hand_.pitch()};
             s["hand_moving"] = hand_.moving();
+            s["hand_preparing"] = CardHand::preparing();
         }
         return s;
     }

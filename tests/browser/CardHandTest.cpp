@@ -1,5 +1,8 @@
 // The live hand of the sign card: drawn by the app, turned by a drag and back with the reset
 // control, J, Z and 10 moving in a loop, painted again only when what it shows changed.
+#include <chrono>
+#include <thread>
+
 #include "BrowserFixture.h"
 
 namespace {
@@ -100,6 +103,29 @@ TEST(CardHand, JZAndTenPlayTheirMovementInALoopAndStillSignsStayStill) {
             EXPECT_EQ(repainted, 0);
         }
     }
+}
+
+TEST(CardHand, TheNeighboursAreBuiltAheadAndLeavingTheCardStopsTheBuild) {
+    qtest::DriverProcess app;
+    openCard(app, "letters", "scr_quindle_list", "a");
+    EXPECT_FALSE(sceneState(app)["hand_preparing"]) << "nothing before the hand is first painted";
+    paintedVersion(app);
+    EXPECT_TRUE(sceneState(app)["hand_preparing"]) << "B's and Z's hands, behind A's";
+    // Leaving while they are built: the build stops with the card and the app goes on.
+    app.tapName("home");
+    app.advance(1000);
+    app.events();
+    EXPECT_EQ(app.scene(), "scr_quindle_list");
+    app.tapName("tile_b");
+    app.advance(300);
+    EXPECT_EQ(only(app, "card_picture")["subject"], "hand b");
+    EXPECT_GT(paintedVersion(app), 0);
+    // The builds ahead end by themselves (in real time, not the app's clock).
+    for (int tries = 0; tries < 600 && sceneState(app)["hand_preparing"] == true; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(sceneState(app)["hand_preparing"]);
+    app.tapName("right_arrow");
+    EXPECT_EQ(only(app, "card_picture")["subject"], "hand c");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // and the movement's arrow. Tolerances are given with each check.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 #include "hand/Landmarks.h"
 #include "hand/Mesh.h"
@@ -99,6 +102,54 @@ TEST(HandRenderer, MovingSignsCarryTheirArrowAndMove) {
     DrawOptions later = plain;
     later.seconds = 1.2f;
     EXPECT_NE(draw(r, "j", {}, plain).rgba, draw(r, "j", {}, later).rgba);
+}
+
+// Threads of this process, from the kernel's own list; a thread that has just ended may stay
+// on it a moment, so this waits up to a few seconds for the count to come down to `expected`.
+int threadCount(int expected = 0) {
+    for (int tries = 0;; ++tries) {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory();
+        if (n <= expected || tries == 500) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(HandRenderer, MeshesBuiltAheadDrawTheSamePixelsAndTheThreadEndsWithTheWork) {
+    HandRenderer ahead(2), plain(2);
+    const View turned{20, -10, false};
+    const int before = threadCount();
+    ahead.prepare({signs().find("k"), signs().find("w")});
+    EXPECT_TRUE(ahead.preparing());
+    // "k" may be under way: the draw waits for it instead of building it again.
+    EXPECT_EQ(draw(ahead, "k", turned).rgba, draw(plain, "k", turned).rgba);
+    ahead.waitPrepared();
+    EXPECT_FALSE(ahead.preparing());
+    EXPECT_EQ(draw(ahead, "w", turned).rgba, draw(plain, "w", turned).rgba);
+    // Asking for a mesh already made starts nothing.
+    ahead.prepare({signs().find("w")});
+    ahead.waitPrepared();
+    EXPECT_EQ(threadCount(before), before);
+}
+
+TEST(HandRenderer, StoppingAbandonsTheBuildsAheadAndEndsTheirThread) {
+    const int before = threadCount();
+    {
+        HandRenderer r(1);
+        std::vector<const Pose*> all;
+        for (const Pose& p : signs().poses()) all.push_back(&p);
+        r.prepare(all);
+        EXPECT_EQ(threadCount(), before + 1);
+        r.stopPreparing();
+        EXPECT_FALSE(r.preparing());
+        EXPECT_EQ(threadCount(before), before);
+        // A mesh abandoned half-built is not kept: drawn afterwards, it is whole.
+        HandRenderer fresh(1);
+        EXPECT_EQ(draw(r, "a").rgba, draw(fresh, "a").rgba);
+        // A renderer that goes while building ahead takes its thread with it.
+        r.prepare(all);
+    }
+    EXPECT_EQ(threadCount(before), before);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Attempt.h"
 
+#include <cmath>
+
 #include "Reference.h"
 
 namespace signcheck {
@@ -24,7 +26,7 @@ void Attempt::reset() {
 
 Attempt::State Attempt::update(double ms, const std::optional<Hand>& seen) {
     State s;
-    if (!seen || !target_) {
+    if (!seen || !target_ || !finite(seen->image) || !finite(seen->world) || !std::isfinite(ms)) {
         track_.clear();
         shapes_.clear();
         hold_.update(false, ms);

@@ -37,7 +37,8 @@ public:
         std::vector<Correction> corrections;
         double progress = 0;  // 0 to 1 through the hold, for a ring on screen
     };
-    // The newest camera result at `ms` (nothing: no hand in the picture). Times must not go back.
+    // The newest camera result at `ms` (nothing: no hand in the picture; a hand with a point that
+    // is not a number counts as none). Times must not go back.
     State update(double ms, const std::optional<Hand>& hand);
     // Starts the sign afresh (not accepted, no movement seen).
     void reset();

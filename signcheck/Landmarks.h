@@ -32,6 +32,13 @@ constexpr int kWrist = 0;
 constexpr int fingerPoint(Finger f, int joint) { return 1 + 4 * int(f) + joint; }
 constexpr int tip(Finger f) { return fingerPoint(f, 3); }
 
+// Every coordinate a number (a network's output is not trusted to be).
+inline bool finite(const Landmarks& hand) {
+    for (const Point& p : hand)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
+}
+
 // Mirrors a hand across its own x (a left hand becomes a right hand).
 inline Landmarks mirrored(Landmarks hand) {
     for (Point& p : hand) p.x = -p.x;

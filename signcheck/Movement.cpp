@@ -199,6 +199,7 @@ MovementVerdict judgePath(const std::deque<Track::Frame>& frames, const Referenc
 }  // namespace
 
 void Track::add(double ms, const Landmarks& hand) {
+    if (!std::isfinite(ms) || !finite(hand)) return;
     if (!frames_.empty() && ms < frames_.back().ms) frames_.clear();
     frames_.push_back({ms, hand});
     while (frames_.back().ms - frames_.front().ms > kKeepMs) frames_.pop_front();

@@ -21,7 +21,8 @@ public:
 
     // `hand` in the signer's frame as seen from the camera: x toward the signer's left (the
     // right of an unmirrored picture), y up, any unit (pixels will do); a right hand (mirror a
-    // left hand first). Frames must come in time order; an older one clears the track first.
+    // left hand first). Frames must come in time order; an older one clears the track first, and
+    // one with a time or point that is not a number is left out.
     void add(double ms, const Landmarks& hand);
     void clear() { frames_.clear(); }
 

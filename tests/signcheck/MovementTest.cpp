@@ -9,6 +9,7 @@
 #include "hand/Landmarks.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/Movement.h"
+#include "signcheck/Reference.h"
 
 namespace signcheck {
 namespace {
@@ -128,6 +129,12 @@ TEST(Movement, TheTrackKeepsTheLastSecondsInOrder) {
     EXPECT_GT(t.frames().size(), 100u);
     t.add(10, h);  // time went back: a new track
     EXPECT_EQ(t.frames().size(), 1u);
+    // What is not a number is left out, and never holds the old frames in.
+    Landmarks broken = h;
+    broken[7].y = std::nanf("");
+    t.add(20, broken);
+    t.add(std::nan(""), h);
+    EXPECT_EQ(t.frames().size(), 1u);
     EXPECT_FALSE(judgeMovement(Track{}, "j").right);
     EXPECT_TRUE(judgeMovement(Track{}, "b").right);
 }
@@ -168,6 +175,10 @@ TEST(Attempt, AStillSignIsAcceptedOnceAfterItsHold) {
     EXPECT_TRUE(a.update(2000, std::nullopt).corrections.empty());
     EXPECT_TRUE(a.accepted());
     a.reset();
+    EXPECT_FALSE(a.accepted());
+    Hand broken = seenHand(*referenceLandmarks("b"));
+    broken.world[3].x = std::nanf("");
+    EXPECT_TRUE(a.update(2100, broken).corrections.empty());
     EXPECT_FALSE(a.accepted());
     // A wrong shape is told what to change, and never accepted.
     Attempt s("s");

@@ -1,13 +1,13 @@
 // SDL_Renderer backend. Unturned pictures and texts are copied (SDL_RenderCopy); turned ones go
 // as textured triangles (SDL_RenderGeometry), so rotation and scale of any group above compose
 // exactly, and runs of particles sharing a picture go out in one call. Opaque pictures are drawn
-// unblended, and on the software renderer a picture stretched or turned the same way frame after
-// frame is drawn from a copy made once (TextureVariants).
+// unblended. The software renderer keeps the pixels of still pictures and texts and draws them
+// itself (SoftwareBlit: the same pixels as SDL's, many times faster), a picture stretched or
+// turned the same way frame after frame from a copy made once (TextureVariants).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <list>
@@ -20,6 +20,7 @@
 #include "particles/Particles.h"
 #include "render/Renderer.h"
 #include "render/sdl/CanvasTextures.h"
+#include "render/sdl/SoftwareBlit.h"
 #include "render/sdl/SoftwareFill.h"
 #include "render/sdl/TextureVariants.h"
 
@@ -48,6 +49,9 @@ struct Tex {
     // The pixels never change once made, so stretched and turned copies of it may be kept. A
     // texture the app rewrites every frame must be false.
     bool still = true;
+    // The software renderer's own copy of a still texture's pixels (ARGB8888), which it draws
+    // from; null on a GPU.
+    SDL_Surface* pixels = nullptr;
 };
 
 // Whether every pixel of an ARGB8888 surface has full alpha.
@@ -258,7 +262,7 @@ private:
                 t.cw = s->w / factor;
                 t.ch = s->h / factor;
                 t.opaque = fullyOpaque(s);
-                SDL_FreeSurface(s);
+                keepPixels(t, s);
             } else {
                 consoleLine("can't read picture " + path + ": " + IMG_GetError());
             }
@@ -376,7 +380,7 @@ private:
             t.cw = s->w / density_;
             t.ch = s->h / density_;
             if (text.empty()) t.cw = 0;
-            SDL_FreeSurface(s);
+            keepPixels(t, s);
         }
         lru_.push_front(k);
         auto& slot = texts_[k];
@@ -391,11 +395,33 @@ private:
         return slot.first.tex ? &slot.first : nullptr;
     }
 
+    // Keeps `s` as the texture's pixels where the software renderer draws from them, else frees it.
+    void keepPixels(Tex& t, SDL_Surface* s) {
+        if (software_ && t.tex) t.pixels = s;
+        else
+            SDL_FreeSurface(s);
+    }
+
     void destroy(Tex& t) {
+        if (t.pixels) SDL_FreeSurface(t.pixels);
+        t.pixels = nullptr;
         if (!t.tex) return;
         variants_.forget(t.tex);
         SDL_DestroyTexture(t.tex);
         t.tex = nullptr;
+    }
+
+    // The surface the software renderer draws into, with what is queued for it drawn; null on a GPU.
+    SDL_Surface* softwareTarget() {
+        SDL_Surface* target = surface_ ? surface_ : software_ && window_ ? SDL_GetWindowSurface(window_) : nullptr;
+        if (target) SDL_RenderFlush(r_);
+        return target;
+    }
+
+    static PixelBlend pixelBlend(SDL_BlendMode mode) {
+        return mode == SDL_BLENDMODE_NONE  ? PixelBlend::None
+               : mode == SDL_BLENDMODE_ADD ? PixelBlend::Additive
+                                           : PixelBlend::Normal;
     }
 
     void clearTextCache() {
@@ -424,16 +450,13 @@ private:
     }
 
     // Copies `tex` unscaled or stretched to `dst` with the colour, opacity and blending given.
-    void copy(SDL_Texture* tex, const SDL_Rect* dstInt, const SDL_FRect* dst, SDL_Color c, SDL_BlendMode mode) {
+    void copy(SDL_Texture* tex, const SDL_FRect& dst, SDL_Color c, SDL_BlendMode mode) {
         SDL_SetTextureBlendMode(tex, mode);
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, c.a);
-        if (dstInt) SDL_RenderCopy(r_, tex, nullptr, dstInt);
-        else
-            SDL_RenderCopyF(r_, tex, nullptr, dst);
+        SDL_RenderCopyF(r_, tex, nullptr, &dst);
         SDL_SetTextureColorMod(tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex, 255);
-        ++drawCalls_;
     }
 
     // The picture `t` over the local rectangle l, top, r, b under `m`.
@@ -441,63 +464,61 @@ private:
         const SDL_BlendMode mode = blend == Blend::Additive ? SDL_BLENDMODE_ADD
                                    : t.opaque && c.a == 255 ? SDL_BLENDMODE_NONE
                                                             : SDL_BLENDMODE_BLEND;
-        const bool copies = software_ && t.still;
+        SDL_Surface* target = t.pixels && t.still ? softwareTarget() : nullptr;
+        ++drawCalls_;
         // Unturned, unmirrored pictures take the renderer's plain copy, much cheaper than
         // triangles in the software renderer.
         if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
-            SDL_FRect dst{m.a * l + m.tx, m.d * top + m.ty, m.a * (r - l), m.d * (b - top)};
-            // The software renderer places a copy at the whole pixels these casts give.
-            const SDL_Rect whole{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
-            // A stretch the clip cuts is sampled from a part of the picture: only a whole one is
-            // copied (one past the output's edge SDL stretches whole too).
-            if (copies && (whole.w != t.pw || whole.h != t.ph) && (clipIsWhole_ || inside(whole)))
-                if (SDL_Texture* stretched = variants_.scaled(t.tex, whole.w, whole.h)) {
-                    copy(stretched, &whole, nullptr, c, mode);
-                    return;
-                }
-            copy(t.tex, nullptr, &dst, c, mode);
+            const SDL_FRect dst{m.a * l + m.tx, m.d * top + m.ty, m.a * (r - l), m.d * (b - top)};
+            if (target && blitLevel(t, target, dst, c, mode)) return;
+            copy(t.tex, dst, c, mode);
             return;
         }
         SDL_Vertex v[4];
-        float xs[4] = {l, r, r, l}, ys[4] = {top, top, b, b};
-        float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+        const float xs[4] = {l, r, r, l}, ys[4] = {top, top, b, b};
+        const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
         for (int i = 0; i < 4; ++i) {
             m.apply(xs[i], ys[i], v[i].position.x, v[i].position.y);
             v[i].color = c;
             v[i].tex_coord = {us[i], vs[i]};
         }
-        // Triangles cut by the edge of the clip are filled from shifted texels: only a turned
-        // picture wholly inside is copied.
-        const SDL_Rect bounds = boundsOf(v);
-        if (copies && inside(bounds)) {
-            const SDL_FPoint corners[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
-            SDL_Rect box;
-            if (SDL_Texture* turned = variants_.turned(t.tex, corners, box)) {
-                // The turned copy has transparent corners: it is always blended.
-                copy(turned, &box, nullptr, c, blend == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-                return;
-            }
-        }
+        if (target && drawTurned(t, target, v, c, blend, true)) return;
         SDL_SetTextureBlendMode(t.tex, mode);
         static const int idx[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(r_, t.tex, v, 4, idx, 6);
-        ++drawCalls_;
+    }
+
+    // The software renderer's own drawing of `t` (with pixels) unturned over `dst`, where SDL's
+    // copy would place it: unscaled, or from a stretched copy. False where SDL must draw it.
+    bool blitLevel(const Tex& t, SDL_Surface* target, const SDL_FRect& dst, SDL_Color c, SDL_BlendMode mode) {
+        // The software renderer places a copy at the whole pixels these casts give.
+        const SDL_Rect whole{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+        if (whole.w == t.pw && whole.h == t.ph)
+            return blitPicture(target, clip_, t.pixels, whole.x, whole.y, c, pixelBlend(mode));
+        // A stretch the clip cuts is sampled from a part of the picture: only a whole one is
+        // copied (one past the output's edge SDL stretches whole too).
+        if (!clipIsWhole_ && !inside(whole)) return false;
+        const SDL_Surface* stretched = variants_.scaled(t.tex, whole.w, whole.h);
+        return stretched && blitPicture(target, clip_, stretched, whole.x, whole.y, c, pixelBlend(mode));
+    }
+
+    // The same for `t` turned through the quad `v`, from a turned copy if `copies` (for a picture
+    // that may keep its turn), else drawn straight.
+    bool drawTurned(const Tex& t, SDL_Surface* target, const SDL_Vertex (&v)[4], SDL_Color c, Blend blend,
+                    bool copies) {
+        const SDL_FPoint corners[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+        // The turned copy has transparent corners: it is always blended.
+        const PixelBlend turnedBlend = blend == Blend::Additive ? PixelBlend::Additive : PixelBlend::Normal;
+        SDL_Rect box;
+        if (copies)
+            if (const SDL_Surface* turned = variants_.turned(t.tex, t.pixels, corners, box))
+                if (blitPicture(target, clip_, turned, box.x, box.y, c, turnedBlend)) return true;
+        return drawQuad(target, clip_, t.pixels, corners, c, turnedBlend);
     }
 
     bool inside(const SDL_Rect& r) const {
         return r.x >= clip_.x && r.y >= clip_.y && r.x + r.w <= clip_.x + clip_.w && r.y + r.h <= clip_.y + clip_.h;
     }
-    static SDL_Rect boundsOf(const SDL_Vertex (&v)[4]) {
-        float l = v[0].position.x, t = v[0].position.y, r = l, b = t;
-        for (const SDL_Vertex& p : v) {
-            l = std::min(l, p.position.x), r = std::max(r, p.position.x);
-            t = std::min(t, p.position.y), b = std::max(b, p.position.y);
-        }
-        if (!(r - l < 1e6f && b - t < 1e6f)) return SDL_Rect{INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX};
-        const int x0 = int(std::floor(l)), y0 = int(std::floor(t));
-        return SDL_Rect{x0, y0, int(std::ceil(r)) - x0 + 1, int(std::ceil(b)) - y0 + 1};
-    }
-
     static SDL_BlendMode blendMode(Blend b) { return b == Blend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
     // An unturned rectangle with square corners as one fill, which the software renderer does in a
@@ -585,6 +606,9 @@ private:
         void sprites(const std::string& image, Blend blend, std::span<const Sprite> run) override {
             const Tex* t = r_.image(image, ImageSource::Resources);
             if (!t) return;
+            // Particles turn and grow every frame: drawn one by one straight into the software
+            // renderer's surface, else as one batch of triangles.
+            SDL_Surface* target = t->pixels ? r_.softwareTarget() : nullptr;
             SDL_SetTextureBlendMode(t->tex, blendMode(blend));
             verts_.clear();
             idx_.clear();
@@ -592,20 +616,35 @@ private:
                 Affine local = m_ * Affine::of(s.x, s.y, s.rotation, 1, 1);
                 float l = -s.width / 2, rr = s.width / 2, top = -s.anchorY * s.height, b = top + s.height;
                 SDL_Color c{255, 255, 255, Uint8(std::lround(std::clamp(s.alpha * alpha_, 0.0f, 1.0f) * 255))};
-                int base = int(verts_.size());
-                float xs[4] = {l, rr, rr, l}, ys[4] = {top, top, b, b};
-                float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+                const float xs[4] = {l, rr, rr, l}, ys[4] = {top, top, b, b};
+                const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+                SDL_Vertex v[4];
                 for (int i = 0; i < 4; ++i) {
-                    SDL_Vertex v;
-                    local.apply(xs[i], ys[i], v.position.x, v.position.y);
-                    v.color = c;
-                    v.tex_coord = {us[i], vs[i]};
-                    verts_.push_back(v);
+                    local.apply(xs[i], ys[i], v[i].position.x, v[i].position.y);
+                    v[i].color = c;
+                    v[i].tex_coord = {us[i], vs[i]};
                 }
+                if (target) {
+                    // SDL draws a level quad as a stretched copy of the picture.
+                    const bool level = local.b == 0 && local.c == 0 && local.a > 0 && local.d > 0;
+                    const SDL_FRect dst{v[0].position.x, v[0].position.y, v[1].position.x - v[0].position.x,
+                                        v[3].position.y - v[0].position.y};
+                    if (level ? r_.blitLevel(*t, target, dst, c, blendMode(blend))
+                              : r_.drawTurned(*t, target, v, c, blend, false))
+                        continue;
+                    // One SDL draws itself, in its place among the others.
+                    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+                    SDL_RenderGeometry(r_.r_, t->tex, v, 4, idx, 6);
+                    SDL_RenderFlush(r_.r_);
+                    continue;
+                }
+                const int base = int(verts_.size());
+                verts_.insert(verts_.end(), v, v + 4);
                 idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
             }
-            SDL_RenderGeometry(r_.r_, t->tex, verts_.data(), int(verts_.size()), idx_.data(), int(idx_.size()));
             ++r_.drawCalls_;
+            if (!verts_.empty())
+                SDL_RenderGeometry(r_.r_, t->tex, verts_.data(), int(verts_.size()), idx_.data(), int(idx_.size()));
         }
 
     private:

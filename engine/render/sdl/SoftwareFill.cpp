@@ -1,7 +1,12 @@
-// The blended fill: a table per channel, since every pixel takes the same blend.
+// The blended fill: every pixel takes the same blend, four at a time in 16-bit lanes where the
+// processor has them, else through a table per channel.
 #include "render/sdl/SoftwareFill.h"
 
 #include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 
@@ -22,7 +27,24 @@ bool blendFill(SDL_Surface* surface, SDL_Rect rect, const SDL_Rect* clip, SDL_Co
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     for (int y = area.y; y < area.y + area.h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch);
-        for (int x = area.x; x < area.x + area.w; ++x) {
+        int x = area.x;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), keepBy = _mm_set1_epi16(short(keep));
+        const __m128i plus = _mm_set_epi16(short(add[3]), short(add[2]), short(add[1]), short(add[0]), short(add[3]),
+                                           short(add[2]), short(add[1]), short(add[0]));
+        // d keep / 255 + add per lane, with x / 255 as (x + 1 + (x >> 8)) >> 8 (exact below 65535).
+        auto blend2 = [&](__m128i d) {
+            const __m128i m = _mm_mullo_epi16(d, keepBy);
+            return _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, one), _mm_srli_epi16(m, 8)), 8), plus);
+        };
+        for (; x + 4 <= area.x + area.w; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i out =
+                _mm_packus_epi16(blend2(_mm_unpacklo_epi8(p, zero)), blend2(_mm_unpackhi_epi8(p, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+        }
+#endif
+        for (; x < area.x + area.w; ++x) {
             const uint32_t p = row[x];
             row[x] = table[0][p & 0xFF] | table[1][(p >> 8) & 0xFF] | table[2][(p >> 16) & 0xFF] | table[3][p >> 24];
         }

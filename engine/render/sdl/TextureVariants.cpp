@@ -1,10 +1,13 @@
-// The software renderer's copies of stretched and turned pictures, made through the same SDL calls
-// a direct draw makes, so a blit of a copy puts the same pixels on the screen.
+// The software renderer's copies of stretched and turned pictures, made by the same code a direct
+// draw goes through (SDL's stretch, our triangles), so a blit of a copy puts the same pixels on
+// the screen.
 #include "render/sdl/TextureVariants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "render/sdl/SoftwareBlit.h"
 
 namespace eng {
 
@@ -38,22 +41,30 @@ TextureVariants::Copy* TextureVariants::lookUp(const Key& key, bool& make) {
     make = false;
     auto [it, added] = copies_.try_emplace(key);
     Copy& c = it->second;
-    if (!added && !c.tex && c.lastFrame + 1 >= frame_) make = true;  // asked before, this frame or the last
+    if (!added && !c.pixels && c.lastFrame + 1 >= frame_) make = true;  // asked before, this frame or the last
     c.lastFrame = frame_;
     return &c;
 }
 
-SDL_Texture* TextureVariants::makeTarget(int w, int h) {
+SDL_Surface* TextureVariants::makeSurface(int w, int h) {
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return nullptr;
     const size_t size = size_t(w) * size_t(h) * 4;
     if (bytes_ + size > kBudgetBytes) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (t) bytes_ += size;
-    return t;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_FillRect(s, nullptr, 0);
+    bytes_ += size;
+    return s;
 }
 
-template <class Draw>
-bool TextureVariants::drawInto(SDL_Texture* target, SDL_Texture* source, Draw draw) {
+SDL_Surface* TextureVariants::stretch(SDL_Texture* source, int w, int h) {
+    SDL_Surface* out = makeSurface(w, h);
+    SDL_Texture* target =
+        out ? SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+    if (!target) {
+        if (out) release(Copy{out});
+        return nullptr;
+    }
     SDL_Rect clip;
     SDL_RenderGetClipRect(r_, &clip);
     const bool clipped = SDL_RenderIsClipEnabled(r_);
@@ -71,36 +82,36 @@ bool TextureVariants::drawInto(SDL_Texture* target, SDL_Texture* source, Draw dr
         SDL_SetTextureAlphaMod(source, 255);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
         SDL_RenderClear(r_);
-        ok = draw();
+        const SDL_Rect whole{0, 0, w, h};
+        ok = SDL_RenderCopy(r_, source, nullptr, &whole) == 0 &&
+             SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels, out->pitch) == 0;
         SDL_SetRenderTarget(r_, nullptr);
     }
     SDL_SetTextureBlendMode(source, blend);
     SDL_SetTextureColorMod(source, cr, cg, cb);
     SDL_SetTextureAlphaMod(source, ca);
     SDL_RenderSetClipRect(r_, clipped ? &clip : nullptr);
-    return ok;
+    SDL_DestroyTexture(target);
+    if (!ok) {
+        release(Copy{out});
+        return nullptr;
+    }
+    return out;
 }
 
-SDL_Texture* TextureVariants::scaled(SDL_Texture* source, int w, int h) {
+const SDL_Surface* TextureVariants::scaled(SDL_Texture* source, int w, int h) {
     Key key;
     key.source = source;
     key.w = w;
     key.h = h;
     bool make;
     Copy* c = lookUp(key, make);
-    if (c->tex || !make) return c->tex;
-    SDL_Texture* t = makeTarget(w, h);
-    if (!t) return nullptr;
-    const SDL_Rect whole{0, 0, w, h};
-    c->tex = t;
-    if (!drawInto(t, source, [&] { return SDL_RenderCopy(r_, source, nullptr, &whole) == 0; })) {
-        release(*c);
-        c->tex = nullptr;
-    }
-    return c->tex;
+    if (!c->pixels && make) c->pixels = stretch(source, w, h);
+    return c->pixels;
 }
 
-SDL_Texture* TextureVariants::turned(SDL_Texture* source, const SDL_FPoint corners[4], SDL_Rect& box) {
+const SDL_Surface* TextureVariants::turned(SDL_Texture* source, const SDL_Surface* pixels, const SDL_FPoint corners[4],
+                                           SDL_Rect& box) {
     // The quad relative to a whole pixel near it: moving the picture by whole pixels keeps its
     // copy, and the fractions that decide which pixels it covers stay in the key.
     const float baseX = std::floor(corners[0].x), baseY = std::floor(corners[0].y);
@@ -110,6 +121,9 @@ SDL_Texture* TextureVariants::turned(SDL_Texture* source, const SDL_FPoint corne
     for (int i = 0; i < 4; ++i) {
         const float x = corners[i].x - baseX, y = corners[i].y - baseY;
         if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
+        // Corners are cut to whole pixels towards zero: only where none is negative does moving
+        // the quad by whole pixels move the pixels it covers alike.
+        if (corners[i].x < 0 || corners[i].y < 0) return nullptr;
         key.corners[2 * i] = x;
         key.corners[2 * i + 1] = y;
         minX = i ? std::min(minX, x) : x;
@@ -120,37 +134,31 @@ SDL_Texture* TextureVariants::turned(SDL_Texture* source, const SDL_FPoint corne
     if (maxX - minX > kMaxSide || maxY - minY > kMaxSide) return nullptr;
     bool make;
     Copy* c = lookUp(key, make);
-    if (!c->tex && make) {
+    if (!c->pixels && make) {
         const int left = int(std::floor(minX)), top = int(std::floor(minY));
         const int w = int(std::ceil(maxX)) - left + 1, h = int(std::ceil(maxY)) - top + 1;
-        if (SDL_Texture* t = makeTarget(w, h)) {
-            SDL_Vertex v[4];
-            static const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
-            for (int i = 0; i < 4; ++i) {
-                v[i].position = {key.corners[2 * i] - float(left), key.corners[2 * i + 1] - float(top)};
-                v[i].color = {255, 255, 255, 255};
-                v[i].tex_coord = {us[i], vs[i]};
-            }
-            static const int idx[6] = {0, 1, 2, 0, 2, 3};
-            c->tex = t;
-            c->box = {left, top, w, h};
-            if (!drawInto(t, source, [&] { return SDL_RenderGeometry(r_, source, v, 4, idx, 6) == 0; })) {
-                release(*c);
-                c->tex = nullptr;
+        if (SDL_Surface* s = makeSurface(w, h)) {
+            SDL_FPoint at[4];
+            for (int i = 0; i < 4; ++i) at[i] = {key.corners[2 * i] - float(left), key.corners[2 * i + 1] - float(top)};
+            const SDL_Rect whole{0, 0, w, h};
+            // The copy holds the picture's own pixels: colour, opacity and blending come with the blit.
+            if (drawQuad(s, whole, pixels, at, SDL_Color{255, 255, 255, 255}, PixelBlend::None)) {
+                c->pixels = s;
+                c->box = {left, top, w, h};
+            } else {
+                release(Copy{s});
             }
         }
     }
-    if (!c->tex) return nullptr;
+    if (!c->pixels) return nullptr;
     box = {c->box.x + int(baseX), c->box.y + int(baseY), c->box.w, c->box.h};
-    return c->tex;
+    return c->pixels;
 }
 
 void TextureVariants::release(const Copy& c) {
-    if (!c.tex) return;
-    int w = 0, h = 0;
-    SDL_QueryTexture(c.tex, nullptr, nullptr, &w, &h);
-    bytes_ -= size_t(w) * size_t(h) * 4;
-    SDL_DestroyTexture(c.tex);
+    if (!c.pixels) return;
+    bytes_ -= size_t(c.pixels->w) * size_t(c.pixels->h) * 4;
+    SDL_FreeSurface(c.pixels);
 }
 
 void TextureVariants::endFrame() {

@@ -1,7 +1,8 @@
 // Copies of still pictures as the software renderer would draw them: stretched to a size other
 // than their own, or turned and scaled through a fixed map, made once and then blitted, which
-// costs a fraction of SDL's stretching and triangle filling per frame. A GPU does both for free,
-// so only the software renderer uses this. Main thread only, like the renderer that owns it.
+// costs a fraction of stretching and filling triangles per frame. The copies are surfaces for
+// blitPicture (SoftwareBlit.h). A GPU does both for free, so only the software renderer uses this.
+// Main thread only, like the renderer that owns it.
 #pragma once
 #include <SDL.h>
 
@@ -32,12 +33,14 @@ public:
     // `source` stretched to w x h pixels, as SDL_RenderCopy with a w x h destination would draw it.
     // Null until the same stretch has been asked twice (a size that changes every frame is never
     // copied), or when the copies' budget is spent: then the caller draws as before.
-    SDL_Texture* scaled(SDL_Texture* source, int w, int h);
+    const SDL_Surface* scaled(SDL_Texture* source, int w, int h);
 
-    // `source` drawn through the quad `corners` (device pixels, in the order top-left, top-right,
-    // bottom-right, bottom-left of the picture), as SDL_RenderGeometry would. On success `box` is
-    // where to blit the copy unscaled; null as with scaled().
-    SDL_Texture* turned(SDL_Texture* source, const SDL_FPoint corners[4], SDL_Rect& box);
+    // `pixels` (the pixels of `source`) drawn through the quad `corners` (device pixels, in the
+    // order top-left, top-right, bottom-right, bottom-left of the picture), as drawQuad would. On
+    // success `box` is where to blit the copy unscaled; null as with scaled(), and for a quad
+    // reaching left of or above the origin.
+    const SDL_Surface* turned(SDL_Texture* source, const SDL_Surface* pixels, const SDL_FPoint corners[4],
+                              SDL_Rect& box);
 
     // Drops the copies of `source`: call it before destroying `source`.
     void forget(SDL_Texture* source);
@@ -56,17 +59,17 @@ private:
         size_t operator()(const Key& k) const;
     };
     struct Copy {
-        SDL_Texture* tex = nullptr;  // null: asked once, not made yet
+        SDL_Surface* pixels = nullptr;  // null: asked once, not made yet
         uint64_t lastFrame = 0;
         SDL_Rect box{};  // turned: where the copy goes, relative to the origin
     };
 
     Copy* lookUp(const Key& key, bool& make);
-    void release(const Copy& c);  // frees the copy's texture, if made
-    SDL_Texture* makeTarget(int w, int h);
-    // Draws into `target` with the source unblended, then puts the renderer back as it was.
-    template <class Draw>
-    bool drawInto(SDL_Texture* target, SDL_Texture* source, Draw draw);
+    void release(const Copy& c);  // frees the copy's pixels, if made
+    // A clear surface of w x h within the budget, counted in it; null past it.
+    SDL_Surface* makeSurface(int w, int h);
+    // `source` stretched over a target of w x h by the renderer, read back.
+    SDL_Surface* stretch(SDL_Texture* source, int w, int h);
 
     SDL_Renderer* r_;
     uint64_t frame_ = 1;

@@ -45,9 +45,11 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-Timing measure(int rounds, const std::function<void(int)>& run) {
+// Times run(i) for every round; before(i), when given, runs first and is not timed.
+Timing measure(int rounds, const std::function<void(int)>& run, const std::function<void(int)>& before = {}) {
     std::vector<double> wall, cpu;
     for (int i = 0; i < rounds; ++i) {
+        if (before) before(i);
         const double c0 = cpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         run(i);
@@ -85,26 +87,23 @@ void card(int threads) {
     const Pose& j = *signs().find("j");
     // Stepping to a new card: the first frame builds the sign's mesh.
     const char* order[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
-    int next = 0;
-    report("card: first frame of a sign (mesh built)", threads, measure(9, [&](int) {
-               const Pose& p = *signs().find(order[next++]);
+    report("card: first frame of a sign (mesh built)", threads, measure(9, [&](int i) {
+               const Pose& p = *signs().find(order[i]);
                r.draw(p, View{}, framingFor(p), kCard, pic);
            }));
-#ifndef HAND_BENCH_NO_AHEAD
     // The card builds the next sign's mesh ahead while the learner looks at this one.
-    std::vector<double> wall, cpu;
-    for (const char* s : {"u", "v", "w", "x", "y", "z", "1", "2", "3"}) {
-        const Pose& p = *signs().find(s);
-        r.prepare({&p});
-        r.waitPrepared();
-        const double c0 = cpuMs();
-        const auto t0 = std::chrono::steady_clock::now();
-        r.draw(p, View{}, framingFor(p), kCard, pic);
-        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        cpu.push_back(cpuMs() - c0);
-    }
-    report("card: first frame of a sign built ahead", threads, {median(wall), median(cpu)});
-#endif
+    const char* ahead[] = {"u", "v", "w", "x", "y", "z", "1", "2", "3"};
+    report("card: first frame of a sign built ahead", threads,
+           measure(
+               9,
+               [&](int i) {
+                   const Pose& p = *signs().find(ahead[i]);
+                   r.draw(p, View{}, framingFor(p), kCard, pic);
+               },
+               [&](int i) {
+                   r.prepare({signs().find(ahead[i])});
+                   r.waitPrepared();
+               }));
     r.draw(m, View{}, framingFor(m), kCard, pic);
     report("card: M turned by a drag (1 sample), each frame", threads, measure(40, [&](int i) {
                View v;

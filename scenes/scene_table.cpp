@@ -27,6 +27,9 @@ const SceneEntry kScenes[] = {
     {"scr_voc_olympic", newRankingBoard},                                     // the global ranking
     {"scr_progress", newProgress},                                            // what the history shows
     {"scr_review", newReview},                                                // the round on due signs
+    {"scr_sign_check", [] { return newSignCheck(letterSet()); }},             // a letter card's sign, signed
+    {"scr_sign_check_number", [] { return newSignCheck(numberSet()); }},      // a number card's sign, signed
+    {"scr_sign_round", newSignRound},                                         // signing letters and words
 };
 
 }  // namespace

@@ -55,6 +55,7 @@ const SignSet& letterSet() {
         SignSet l;
         l.listScene = "scr_quindle_list";
         l.cardScene = "scr_quindle_content";
+        l.checkScene = "scr_sign_check";
         l.items = alphabet();
         l.columns = 4, l.rows = 7;
         l.tileSize = 65, l.pictureSize = 50;
@@ -71,6 +72,7 @@ const SignSet& numberSet() {
         SignSet n;
         n.listScene = "scr_quindle_list_numbers";
         n.cardScene = "scr_quindle_content_number";
+        n.checkScene = "scr_sign_check_number";
         for (int i = 1; i <= 10; ++i) n.items.push_back(std::to_string(i));
         n.columns = 3, n.rows = 4;
         n.tileSize = 75, n.pictureSize = 60;

@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "app/player.h"
+#include "app/sign_check_texts.h"
 #include "app/toggle.h"
 #include "app/translations.h"
 #include "app/utility.h"
 #include "scenes/card_hand.h"
 #include "scenes/scene_table.h"
+#include "scenes/sign_check.h"
 #include "scenes/sign_screen.h"
 
 namespace quindle {
@@ -82,6 +84,7 @@ private:
         addArrow("left_arrow", "button/btn_left_arrow.png", kArrowSize / 2, false);
         addArrow("right_arrow", "button/btn_right_arrow.png", width() - kArrowSize / 2, true);
         addHandSwitch();
+        if (canCheckSigns(engine())) addTryButton();
         pictureLayer_ = &overlay("picture_layer");
         myapp().imageNo = clampedImageNo(size());
         display_quindle();
@@ -121,6 +124,32 @@ private:
                 text.outlineWidth = 1.5f;
                 text.outline = eng::Color::rgb(70, 40, 15, 230);
             }
+    }
+
+    // "Now you try": the camera watches the learner sign this card, and back comes here. Only
+    // where there is a camera to watch with.
+    void addTryButton() {
+        const float x = width() / 2 - 95, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
+        auto go = [this] {
+            if (leaving_) return;
+            leaving_ = true;
+            myapp().play("drop1");
+            engine().director().gotoScene(set_.checkScene, eng::Effect::SlideLeft, 100);
+            engine().director().removeScene(name());
+        };
+        eng::ButtonOptions o;
+        o.name = "try_sign";
+        o.defaultFile = "images/camera.png";
+        o.width = o.height = 44;
+        o.onRelease = [go](const eng::TouchEvent&) { go(); };
+        auto* button = view().add<eng::Button>(engine().stage(), o);
+        button->x = x, button->y = y;
+        auto* label = view().add<eng::Text>(signCheckText("now_you_try", globals().lang), myapp().fontBold, 12);
+        label->name = "try_sign_label";
+        label->outlineWidth = 1.5f;
+        label->outline = eng::Color::rgb(70, 40, 15, 230);
+        label->x = x, label->y = y + 30;
+        fitWidth(label, 110);
     }
 
     void redraw() {

@@ -21,7 +21,7 @@ const char* const kLabels[] = {"now_you_try",  "more_signs", "sign_this", "hold_
 // Every correction the judge can give, each finger-naming kind with every finger.
 std::vector<Correction> everyCorrection() {
     std::vector<Correction> out;
-    for (int k = 0; k <= int(Correction::Kind::TipsInPalm); ++k)
+    for (int k = 0; k <= int(Correction::Kind::HoldStill); ++k)
         for (int f = 0; f < signcheck::kFingers; ++f) out.push_back({Correction::Kind(k), Finger(f)});
     return out;
 }

@@ -20,6 +20,7 @@
 #include "app/sign_check_texts.h"
 #include "app/signs.h"
 #include "app/utility.h"
+#include "app/word_list.h"
 #include "core/Console.h"
 #include "hand/Landmarks.h"
 #include "hand/Renderer.h"
@@ -29,6 +30,7 @@
 #include "scenes/scene_table.h"
 #include "scenes/sign_check.h"
 #include "scenes/sign_set.h"
+#include "signcheck/Attempt.h"
 #include "signcheck/Reference.h"
 #include "signcheck/Watcher.h"
 
@@ -42,7 +44,8 @@ constexpr double kNextMs = 900;  // from an accepted letter to the next
 // this share of the frame's height, centred a little below the middle.
 constexpr float kGuideCx = 0.5f, kGuideCy = 0.55f, kGuideShare = 0.5f;
 
-// The short words of a round: everyday words a child can spell.
+constexpr int kLongestWord = 4;  // a round's words are short
+// The words of a round when the shipped word list can't be read.
 const char* const kWords[] = {"cat", "dog", "sun", "hat", "bed", "cup", "fox", "yes", "map", "bus", "hi", "red"};
 
 std::string modelDir() { return pathIn(Folder::Resources, "handmodel"); }
@@ -58,7 +61,11 @@ Mask fingersOf(const signcheck::Correction& c) {
     switch (c.kind) {
         case K::PointUp:
         case K::PointSideways:
-        case K::PointDown: return 0;
+        case K::PointDown:
+        case K::Shake:
+        case K::HoldStill: return 0;
+        case K::DrawJ: return bit(F::Pinky);
+        case K::DrawZ: return bit(F::Index);
         case K::ThumbOut:
         case K::ThumbBeside:
         case K::ThumbAcross:
@@ -214,6 +221,8 @@ private:
     size_t itemNo_ = 0, letterNo_ = 0;
     int acceptedCount_ = 0, skippedCount_ = 0;
     bool finished_ = false;
+    std::optional<WordList> words_;
+    std::optional<WordDeck> deck_;  // deals from words_
 
     // The camera and the watcher.
     std::future<std::unique_ptr<signcheck::HandTracker>> opening_;
@@ -226,9 +235,10 @@ private:
     uint64_t judgedFrame_ = 0;  // the watcher's frame number of the sighting judged last
     int looks_ = 0;             // sightings judged, for the driver
     std::optional<signcheck::Hand> seen_;
-    signcheck::Verdict verdict_;
+    std::optional<signcheck::Attempt> attempt_;  // the sign asked now
+    std::vector<signcheck::Correction> corrections_;
     bool seenRight_ = false;
-    signcheck::Hold hold_;
+    double progress_ = 0;  // through the hold
     double shownAt_ = 0;
     std::string status_ = "getting_ready";  // a text key of signCheckText or a correction's key
     Mask lit_ = 0;
@@ -361,6 +371,22 @@ private:
         });
     }
 
+    // A short word from the shipped list, dealt without repeats.
+    std::string nextWord() {
+        if (!deck_) {
+            std::string error;
+            if (auto list = WordList::load(pathIn(Folder::Resources, "words/words.txt"), &error)) {
+                words_ = std::move(*list);
+                deck_.emplace(*words_, kLongestWord, WordKind::Words, uint64_t(engine().random().between(0, 1 << 30)));
+            } else {
+                eng::consoleLine("Sign round: " + error + "; its own few words instead");
+            }
+        }
+        std::string w = deck_ ? deck_->next() : "";
+        if (w.empty()) w = kWords[engine().random().between(0, int(std::size(kWords)) - 1)];
+        return w;
+    }
+
     // A round: letters and short words by turns, eight in all.
     void newRound() {
         finished_ = false;
@@ -368,12 +394,10 @@ private:
         itemNo_ = letterNo_ = 0;
         acceptedCount_ = skippedCount_ = 0;
         const std::vector<std::string> letters = alphabet();
-        std::vector<std::string> words(std::begin(kWords), std::end(kWords));
-        shuffle_list(words, engine().random());
         for (int i = 0; i < 8; ++i) {
             if (i % 3 == 2) {
                 std::vector<std::string> signs;
-                for (char c : words[size_t(i / 3) % words.size()]) signs.push_back(std::string(1, c));
+                for (char c : nextWord()) signs.push_back(std::string(1, c));
                 items_.push_back(signs);
             } else {
                 items_.push_back({letters[size_t(engine().random().between(0, int(letters.size()) - 1))]});
@@ -388,8 +412,11 @@ private:
         hand_.clear();
         CleanGroup(askLayer_);
         handMarks_ = nullptr;
-        hold_.reset();
-        judgedFrame_ = 0;  // the newest sighting is judged again against this sign
+        attempt_.reset();
+        corrections_.clear();
+        seenRight_ = false;
+        progress_ = 0;
+        lit_ = 0;
         shownAt_ = engine().now();
         const float w = width();
         if (finished_) {
@@ -400,6 +427,7 @@ private:
             setStatus("round_done");
             return;
         }
+        attempt_.emplace(asked(), myapp().leftHanded);
         auto* title = caption(*askLayer_, text(inRound() ? "sign_this" : "now_you_try"), 20, 12, 24);
         title->anchorX = 0;
         title->name = "check_title";
@@ -498,9 +526,10 @@ private:
             tracker_->setGuide(signcheck::Region{kGuideCx * float(frameW_), kGuideCy * float(frameH_),
                                                  kGuideShare * float(frameH_), 0});
             watcher_ = std::make_unique<signcheck::Watcher>(std::move(tracker_));
-            fresh = true;
         }
-        if (watcher_ && fresh) watcher_->submit(frame_.data(), frameW_, frameH_);
+        // Every frame to the watcher, which keeps only the newest while it looks at one: a hand
+        // held still is looked at again and again, so its hold runs on.
+        if (watcher_ && !frame_.empty()) watcher_->submit(frame_.data(), frameW_, frameH_);
         if (watcher_) {
             signcheck::Sighting s = watcher_->latest();
             if (s.frame != 0 && s.frame != judgedFrame_) {
@@ -511,44 +540,36 @@ private:
                 camera_->invalidate();
             }
         }
-        if (finished_ || pending_) return;
-        const double now = engine().now();
-        const float before = float(hold_.progress(now));
-        if (hold_.update(seenRight_, now)) accept();
-        else if (float(hold_.progress(now)) != before && handMarks_)
-            handMarks_->invalidate();
     }
 
-    // The newest sighting against the sign asked.
+    // The newest sighting, a camera result, for the sign asked.
     void judge() {
-        if (finished_ || !watcher_) return;
-        seenRight_ = false;
-        lit_ = 0;
-        if (!seen_) {
+        if (finished_ || !watcher_ || !attempt_ || pending_) return;
+        const signcheck::Attempt::State state = attempt_->update(engine().now(), seen_);
+        seenRight_ = state.right;
+        corrections_ = state.corrections;
+        progress_ = state.accepted ? 1 : state.progress;
+        lit_ = corrections_.empty() ? 0 : fingersOf(corrections_.front());
+        if (state.justAccepted) accept();
+        else if (state.accepted)
+            setStatus("well_done");
+        else if (!seen_)
             setStatus("hold_in_box");
-        } else if (auto target = signcheck::reference(asked())) {
-            verdict_ = signcheck::judge(signcheck::featuresOf(learnerLandmarks(*seen_)), *target);
-            seenRight_ = verdict_.right;
-            if (verdict_.right) {
-                setStatus(hold_.accepted() ? "well_done" : "keep_holding");
-            } else {
-                lit_ = fingersOf(verdict_.corrections.front());
-                setStatus(signcheck::messageKey(verdict_.corrections.front()));
-            }
-        }
+        else if (state.right)
+            setStatus("keep_holding");
+        else if (!corrections_.empty())
+            setStatus(signcheck::messageKey(corrections_.front()));
         if (handMarks_) handMarks_->invalidate();
     }
 
-    // The learner's hand as the judge takes it: a left hand as its mirror image, a right hand.
-    signcheck::Landmarks learnerLandmarks(const signcheck::Hand& h) const {
-        return myapp().leftHanded ? signcheck::mirrored(h.world) : h.world;
-    }
-
-    // The sign the learner's hand makes, if any of them judges it right ("" for none).
+    // The sign the learner's hand makes, if any still shape judges it right ("" for none).
     std::string recognised() const {
         if (!seen_) return "";
-        const signcheck::Features f = signcheck::featuresOf(learnerLandmarks(*seen_));
-        if (verdict_.right) return asked();
+        if (seenRight_) return asked();
+        signcheck::Hand hand = *seen_;
+        if (myapp().leftHanded)
+            hand.world = signcheck::mirrored(hand.world), hand.image = signcheck::mirrored(hand.image);
+        const signcheck::Features f = signcheck::featuresOf(hand);
         for (const std::string& s : signcheck::referenceSigns())
             if (auto ref = signcheck::reference(s); ref && signcheck::judge(f, *ref).right) return s;
         return "";
@@ -591,8 +612,8 @@ private:
         status_ = key;
         CleanGroup(textLayer_);
         std::string message;
-        if (key.rfind("fix_", 0) == 0 && !verdict_.corrections.empty())
-            message = correctionText(verdict_.corrections.front(), globals().lang);
+        if (key.rfind("fix_", 0) == 0 && !corrections_.empty())
+            message = correctionText(corrections_.front(), globals().lang);
         else if (key != "round_done")
             message = text(key);
         const float size = 18, room = width() - 24;
@@ -667,8 +688,7 @@ private:
             }
             drawFingers(px, n, n, points, lit_, std::max(3.0f, float(n) / 16));
         }
-        const double progress = hold_.accepted() ? 1 : hold_.progress(engine().now());
-        if (progress > 0) drawRing(px, n, float(progress), Rgba{90, 200, 70, 0.9f});
+        if (progress_ > 0) drawRing(px, n, float(progress_), Rgba{90, 200, 70, 0.9f});
         canvas.setPixels(n, n, std::move(px));
     }
 

@@ -424,6 +424,8 @@ private:
             caption(*askLayer_, std::to_string(acceptedCount_) + " / " + std::to_string(acceptedCount_ + skippedCount_),
                     20, w / 2, 72)
                 ->name = "round_score";
+            auto* tick = askLayer_->add<eng::Image>("images/tick.png", handSize_ * 0.6f, handSize_ * 0.6f);
+            tick->x = handX_, tick->y = handY_;
             setStatus("round_done");
             return;
         }

@@ -48,6 +48,22 @@ qtest::AppOptions withCamera(const std::string& frames) {
     return o;
 }
 
+// A webcam that sees whichever sign the test holds up: the sign's picture over a room.
+class SignCamera final : public eng::Camera {
+public:
+    bool available() const override { return true; }
+    bool hasPreview() const override { return true; }
+    void capture(const std::string&, std::function<void(bool)> done) override { done(false); }
+    bool latestFrame(std::vector<uint8_t>& rgb, int& w, int& h) override {
+        rgb = frame_.rgb, w = frame_.w, h = frame_.h;
+        return !rgb.empty();
+    }
+    void show(const std::string& sign) { frame_ = signcheck::test::signFrame(sign, 640, 480); }
+
+private:
+    signcheck::test::Frame frame_ = signcheck::test::signFrame("b", 640, 480);
+};
+
 void openCard(qtest::App& app, const std::string& list, const std::string& sign) {
     app.tapName(list);
     app.advance(300);
@@ -271,6 +287,59 @@ TEST(SignCheckScreen, TheRoundAsksLettersAndWordsOneAfterAnotherSkipsAndGoesHome
     app.advance(300);
     EXPECT_EQ(app.scene(), "scr_main");
     fs::remove_all(frames);
+}
+
+TEST(SignCheckScreen, EachLetterOfTheRoundSignedRightIsAcceptedWithTheGoodSound) {
+    SignCamera* camera = nullptr;
+    qtest::AppOptions o;
+    o.makeCamera = [&camera] {
+        auto c = std::make_unique<SignCamera>();
+        camera = c.get();
+        return c;
+    };
+    qtest::App app(o);
+    openCard(app, "letters", "b");
+    app.tapName("try_sign");
+    app.advance(200);
+    app.tapName("more_signs");
+    app.advance(300);
+    ASSERT_EQ(app.scene(), "scr_sign_round");
+    ASSERT_TRUE(advanceUntil(app, [](const json& s) { return s["looks"].get<int>() > 0; }));
+    app.events();
+    // The letters whose pictures the network reads well enough to be accepted are signed, each
+    // as it comes; the others are skipped.
+    const std::set<std::string> readWell = {"b", "c", "d", "e", "k", "l", "o", "u", "v"};
+    int accepted = 0, letters = 0;
+    while (!checkState(app)["finished"].get<bool>() && letters < 60) {
+        const json s = checkState(app);
+        const std::string asked = s["asked"], item = s["item"];
+        const int letterNo = s["letter_no"];
+        ++letters;
+        if (!readWell.count(asked)) {
+            app.tapName("skip");
+            app.advance(20);
+            continue;
+        }
+        camera->show(asked);
+        ASSERT_TRUE(advanceUntil(app, [&](const json& now) { return now["accepted_count"] == accepted + 1; }))
+            << asked << " in " << item << ": " << checkState(app).dump();
+        ++accepted;
+        const auto played = sounds(app);
+        EXPECT_EQ(std::count(played.begin(), played.end(), "music/claphand.mp3"), 1) << asked;
+        app.advance(1000);  // on to the next letter, of the same word where there is one
+        const json next = checkState(app);
+        if (letterNo + 1 < int(item.size()) && !next["finished"].get<bool>()) {
+            EXPECT_EQ(next["item"], item);
+            EXPECT_EQ(next["letter_no"], letterNo + 1);
+        }
+    }
+    EXPECT_GE(accepted, 1);
+    EXPECT_EQ(checkState(app)["accepted_count"], accepted);
+    json h = history(app);
+    EXPECT_EQ(h.size(), size_t(letters));
+    int right = 0;
+    for (auto& row : h) right += row["correct"].get<int>();
+    EXPECT_EQ(right, accepted);
 }
 
 }  // namespace

@@ -127,9 +127,7 @@ void blendPixel(uint8_t* p, Rgba colour, float cover) {
     if (a <= 0) return;
     const float under = p[3] / 255.0f;
     const float out = a + under * (1 - a);
-    auto mix = [&](int i, float c) {
-        p[i] = uint8_t(std::lround((c * a + p[i] * under * (1 - a) / 255.0f * 255.0f) / out));
-    };
+    auto mix = [&](int i, float c) { p[i] = uint8_t(std::lround((c * a + float(p[i]) * under * (1 - a)) / out)); };
     mix(0, colour.r), mix(1, colour.g), mix(2, colour.b);
     p[3] = uint8_t(std::lround(out * 255));
 }

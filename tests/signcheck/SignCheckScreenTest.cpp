@@ -72,6 +72,20 @@ void openCard(qtest::App& app, const std::string& list, const std::string& sign)
     app.events();
 }
 
+// The card's "now you try".
+void openCheck(qtest::App& app, const std::string& list, const std::string& sign) {
+    openCard(app, list, sign);
+    app.tapName("try_sign");
+    app.advance(200);
+}
+
+// A round, reached from a card's check.
+void openRound(qtest::App& app) {
+    openCheck(app, "letters", "b");
+    app.tapName("more_signs");
+    app.advance(300);
+}
+
 json checkState(qtest::App& app) { return app.state()["scene_state"]; }
 
 // Moves the clock on in small steps until the screen's state satisfies `done`, giving the
@@ -154,9 +168,7 @@ TEST(SignCheckScreen, TheCardOffersNowYouTryOnlyWithACameraThatWatches) {
 TEST(SignCheckScreen, ARightSignIsAcceptedWithTheGoodSoundAndBackReturnsToTheCard) {
     const std::string frames = framesOf("b");
     qtest::App app(withCamera(frames));
-    openCard(app, "letters", "b");
-    app.tapName("try_sign");
-    app.advance(200);
+    openCheck(app, "letters", "b");
     ASSERT_EQ(app.scene(), "scr_sign_check");
     json s = checkState(app);
     EXPECT_EQ(s["mode"], "card");
@@ -202,9 +214,7 @@ TEST(SignCheckScreen, ALookAlikeIsToldWhatToFixWithTheFingerLit) {
         SCOPED_TRACE(c.asked);
         const std::string frames = framesOf(c.shown);
         qtest::App app(withCamera(frames));
-        openCard(app, c.list, c.asked);
-        app.tapName("try_sign");
-        app.advance(200);
+        openCheck(app, c.list, c.asked);
         ASSERT_TRUE(advanceUntil(app, [](const json& s) { return s["looks"].get<int>() > 0; }));
         app.advance(1000);
         json s = checkState(app);
@@ -245,11 +255,7 @@ TEST(SignCheckScreen, LeavingMidLookStopsEveryThreadAndNothingIsWritten) {
 TEST(SignCheckScreen, TheRoundAsksLettersAndWordsOneAfterAnotherSkipsAndGoesHome) {
     const std::string frames = framesOf("b");
     qtest::App app(withCamera(frames));
-    openCard(app, "letters", "b");
-    app.tapName("try_sign");
-    app.advance(200);
-    app.tapName("more_signs");
-    app.advance(300);
+    openRound(app);
     ASSERT_EQ(app.scene(), "scr_sign_round");
     ASSERT_TRUE(advanceUntil(app, [](const json& s) { return s["looks"].get<int>() > 0; }));
     app.events();
@@ -298,11 +304,7 @@ TEST(SignCheckScreen, EachLetterOfTheRoundSignedRightIsAcceptedWithTheGoodSound)
         return c;
     };
     qtest::App app(o);
-    openCard(app, "letters", "b");
-    app.tapName("try_sign");
-    app.advance(200);
-    app.tapName("more_signs");
-    app.advance(300);
+    openRound(app);
     ASSERT_EQ(app.scene(), "scr_sign_round");
     ASSERT_TRUE(advanceUntil(app, [](const json& s) { return s["looks"].get<int>() > 0; }));
     app.events();

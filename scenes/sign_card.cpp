@@ -129,7 +129,7 @@ private:
     // "Now you try": the camera watches the learner sign this card, and back comes here. Only
     // where there is a camera to watch with.
     void addTryButton() {
-        const float x = width() / 2 - 95, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
+        const float x = width() / 2 - 104, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
         auto go = [this] {
             if (leaving_) return;
             leaving_ = true;
@@ -149,7 +149,7 @@ private:
         label->outlineWidth = 1.5f;
         label->outline = eng::Color::rgb(70, 40, 15, 230);
         label->x = x, label->y = y + 30;
-        fitWidth(label, 110);
+        fitWidth(label, 100);
     }
 
     void redraw() {

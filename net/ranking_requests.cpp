@@ -1,27 +1,8 @@
 #include "net/ranking_requests.h"
 
-namespace quindle::net {
+#include "core/Base64.h"
 
-std::string base64(const std::string& bytes) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(n >> s) & 63];
-    }
-    size_t rest = bytes.size() - i;
-    if (rest) {
-        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
-        if (rest == 2) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
+namespace quindle::net {
 
 std::string encodeValue(const std::string& value) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -48,15 +29,15 @@ std::string insertUrl(const std::string& base) { return base + "quindle/player_i
 }  // namespace
 
 std::string registerUrl(const std::string& base, const std::string& name, const std::string& country) {
-    return insertUrl(base) + "?flag=1&playername=" + encodeValue(base64(name)) +
-           "&country=" + encodeValue(base64(country)) + "&withphoto=1";
+    return insertUrl(base) + "?flag=1&playername=" + encodeValue(eng::base64Encode(name)) +
+           "&country=" + encodeValue(eng::base64Encode(country)) + "&withphoto=1";
 }
 
 std::string profileUrl(const std::string& base, const std::string& name, const std::string& country,
                        const std::string& gender, const std::string& id, const std::string& age) {
-    return insertUrl(base) + "?flag=2&playername=" + encodeValue(base64(name)) +
-           "&country=" + encodeValue(base64(country)) + "&gender=" + encodeValue(gender) + "&id=" + encodeValue(id) +
-           "&age=" + encodeValue(age);
+    return insertUrl(base) + "?flag=2&playername=" + encodeValue(eng::base64Encode(name)) +
+           "&country=" + encodeValue(eng::base64Encode(country)) + "&gender=" + encodeValue(gender) +
+           "&id=" + encodeValue(id) + "&age=" + encodeValue(age);
 }
 
 std::string totalScoreUrl(const std::string& base, long long totalScore, long long levelReached,

@@ -9,7 +9,6 @@
 
 namespace quindle::net {
 
-std::string base64(const std::string& bytes);  // RFC 4648, standard alphabet, "=" padding
 std::string encodeValue(const std::string& value);
 
 std::string registerUrl(const std::string& base, const std::string& name, const std::string& country);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "clock.h"
+#include "core/Base64.h"
 #include "core/Utf8.h"
 #include "log.h"
 #include "player_id.h"
@@ -33,7 +34,7 @@ const std::string* find(const ParsedQuery& q, std::string_view key) {
 Field<std::string> nameField(const ParsedQuery& q) {
   const std::string* raw = find(q, "playername");
   if (!raw) return {{}, "playername missing"};
-  auto name = base64Decode(*raw);
+  auto name = eng::base64Decode(*raw);
   if (!name) return {{}, "playername is not Base64"};
   if (name->size() > kMaxNameBytes) return {{}, "playername longer than 64 bytes"};
   if (!eng::isValidUtf8(*name)) return {{}, "playername is not UTF-8"};
@@ -47,7 +48,7 @@ Field<std::string> nameField(const ParsedQuery& q) {
 Field<std::optional<std::string>> countryField(const ParsedQuery& q, const Countries& countries) {
   const std::string* raw = find(q, "country");
   if (!raw) return {{}, "country missing"};
-  auto code = base64Decode(*raw);
+  auto code = eng::base64Decode(*raw);
   if (!code) return {{}, "country is not Base64"};
   if (code->empty()) return {std::nullopt, {}};
   if (code->size() != 2) return {{}, "country is not a two-letter code"};

@@ -1,5 +1,5 @@
 // Decoding of request queries and of the values the app sends: percent-escapes,
-// Base64, control characters and bounded decimal numbers. Every function here works on
+// control characters and bounded decimal numbers. Every function here works on
 // hostile input and reports failure instead of guessing.
 #pragma once
 
@@ -28,11 +28,6 @@ struct ParsedQuery {
 // value. A key given twice makes the query ambiguous and is refused, and so
 // is a query of more parts, empty ones included, than any request has.
 ParsedQuery parseQuery(std::string_view raw);
-
-// Strict RFC 4648 Base64, standard alphabet, "=" padding required, no
-// whitespace, unused trailing bits zero.
-std::optional<std::string> base64Decode(std::string_view in);
-std::string base64Encode(std::string_view in);
 
 // True if the (valid UTF-8) text holds a C0/C1 control character or DEL.
 bool hasControlCharacters(std::string_view s);

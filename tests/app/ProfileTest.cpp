@@ -9,6 +9,7 @@
 #include "HttpStub.h"
 #include "app/translations.h"
 #include "camera/Camera.h"
+#include "core/Base64.h"
 #include "net/ranking_requests.h"
 #include "ui/Gui.h"
 #include "ui/Widgets.h"
@@ -204,7 +205,7 @@ TEST(ProfileScreen, SaveWritesTheRowSendsTheProfileAndSaysSaved) {
             p.app.settle();
             p.app.advance(20);
             json ev = p.app.events();
-            const std::string query = "?flag=2&playername=" + quindle::net::encodeValue(quindle::net::base64(name)) +
+            const std::string query = "?flag=2&playername=" + quindle::net::encodeValue(eng::base64Encode(name)) +
                                       "&country=VFc%3D&gender=F&id=P1&age=89";
             ASSERT_EQ(first["requests"].size(), 1u);
             EXPECT_EQ(first["requests"][0], o.server + "quindle/player_insert.php" + query);

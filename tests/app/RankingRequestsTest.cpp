@@ -1,7 +1,8 @@
-// The six requests as the server reads them: exact URLs, Base64 by RFC 4648's vectors, and
-// values that survive a decoding server whatever bytes they hold.
+// The six requests as the server reads them: exact URLs, and values that survive a decoding
+// server whatever bytes they hold.
 #include <gtest/gtest.h>
 
+#include "core/Base64.h"
 #include "net/ranking_requests.h"
 
 namespace {
@@ -19,19 +20,6 @@ std::string percentDecode(const std::string& s) {
         }
     }
     return out;
-}
-
-TEST(RankingUrls, Base64FollowsTheStandardVectors) {
-    const std::pair<const char*, const char*> v[] = {{"", ""},
-                                                     {"f", "Zg=="},
-                                                     {"fo", "Zm8="},
-                                                     {"foo", "Zm9v"},
-                                                     {"foob", "Zm9vYg=="},
-                                                     {"fooba", "Zm9vYmE="},
-                                                     {"foobar", "Zm9vYmFy"},
-                                                     {"\xfb\xff", "+/8="},
-                                                     {"年", "5bm0"}};
-    for (auto [in, out] : v) EXPECT_EQ(base64(in), out) << in;
 }
 
 TEST(RankingUrls, EveryRequestIsFormedFromTheBaseAddress) {
@@ -70,7 +58,7 @@ TEST(RankingUrls, NoValueCanBreakOutOfItsPair) {
         start = end + 1;
     }
     ASSERT_EQ(pairs.size(), 6u);
-    EXPECT_EQ(pairs[1], std::make_pair(std::string("playername"), base64(name)));
+    EXPECT_EQ(pairs[1], std::make_pair(std::string("playername"), eng::base64Encode(name)));
     EXPECT_EQ(pairs[2].second, "");
     EXPECT_EQ(pairs[4].second, id);
     EXPECT_EQ(pairs[5].second, age);

@@ -1,6 +1,7 @@
 // The six requests over real HTTP: what each one stores and answers, and the
 // refusals that must leave everything as it was.
 #include "ServerFixture.h"
+#include "core/Base64.h"
 
 namespace quindle::server::testing {
 namespace {
@@ -87,9 +88,9 @@ TEST_P(Requests, ProfileAndScoreUpdateTheRowAndTheRank) {
 TEST_P(Requests, ValuesAreDecodedOnceAndARawPlusStaysAPlus) {
     // This name's Base64 holds "+", "/" and "=".
     const std::string name = "Zoë>~?";
-    const std::string raw = base64Encode(name);
+    const std::string raw = eng::base64Encode(name);
     ASSERT_EQ(raw, "Wm/Dqz5+Pw==");
-    std::string country = base64Encode("US");
+    std::string country = eng::base64Encode("US");
     std::string escapedLower = "Wm%2fDqz5%2bPw%3d%3d";
     for (const std::string& sent : {escape(raw), raw, escapedLower}) {
         SCOPED_TRACE(sent);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/Base64.h"
+
 namespace quindle::server::testing {
 
 std::string escape(std::string_view value) {
@@ -32,7 +34,7 @@ std::string escape(std::string_view value) {
     return out;
 }
 
-std::string b64(std::string_view text) { return escape(base64Encode(text)); }
+std::string b64(std::string_view text) { return escape(eng::base64Encode(text)); }
 
 std::string numbered(std::string_view prefix, int n) {
     std::string s(prefix);

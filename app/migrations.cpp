@@ -69,6 +69,23 @@ const Step kSteps[] = {
          " player INTEGER PRIMARY KEY,"
          " last_id INTEGER NOT NULL)",
      }},
+    {2,
+     "word answers",
+     {
+         // Each word of the word-reading screen answered (or skipped: typed ""): the speed it was
+         // spelled at (the slowest of its replays), right or not, and the word's letters read
+         // wrong or left out, in order. `answered_at` is ms since 1970 (UTC).
+         "CREATE TABLE word_answers ("
+         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " player INTEGER NOT NULL,"
+         " word TEXT NOT NULL,"
+         " letters_per_second REAL NOT NULL,"
+         " correct INTEGER NOT NULL,"
+         " typed TEXT NOT NULL,"
+         " missed TEXT NOT NULL,"
+         " answered_at INTEGER NOT NULL)",
+         "CREATE INDEX word_answers_player ON word_answers (player)",
+     }},
 };
 
 bool runStep(Database& db, const Step& step) {

@@ -130,4 +130,18 @@ bool storeLeftHanded(bool on) {
     return true;
 }
 
+std::string playerSetting(const std::string& name) {
+    MyApp& app = myapp();
+    if (!app.db || !app.db->hasTable("player_settings")) return "";
+    auto rows = app.db->query("SELECT value FROM player_settings WHERE player = ? AND name = ?", {kPlayerRow, name});
+    return rows && !rows->empty() ? (*rows)[0].value("value", "") : "";
+}
+
+bool storePlayerSetting(const std::string& name, const std::string& value) {
+    MyApp& app = myapp();
+    return app.db && app.db->exec(kSettingsTable) &&
+           app.db->exec("INSERT OR REPLACE INTO player_settings (player, name, value) VALUES (?, ?, ?)",
+                        {kPlayerRow, name, value});
+}
+
 }  // namespace quindle

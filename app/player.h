@@ -38,5 +38,8 @@ void readPlayerSettings();
 // Sets myapp().leftHanded and stores it; false, with a console line, when it could not be stored
 // (the setting then holds until the app ends).
 bool storeLeftHanded(bool on);
+// One setting by name ("" when it was never stored), and storing one (false when it could not be).
+std::string playerSetting(const std::string& name);
+bool storePlayerSetting(const std::string& name, const std::string& value);
 
 }  // namespace quindle

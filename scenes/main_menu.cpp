@@ -82,9 +82,10 @@ class MainMenu final : public eng::Scene {
         play_ = button("play", "button/btn_play.png", nullptr, 110, cx, playY, "scr_quindle_challenge", false, true);
         button("player", "button/btn_playerinfo.png", nullptr, 70, cx - 105, lowY, "scr_players", true, true);
         button("ranking", "button/btn_olympic.png", nullptr, 80, cx + 105, lowY, "scr_voc_olympic", true, true);
-        // Beside the practice button, on its right. Its mirror place on the left stays free for the
-        // next activity's button: both clear every other control on every content area.
+        // Beside the practice button: progress on its right, word reading on its left; both clear
+        // every other control on every content area.
         button("progress", "button/btn_progress.png", nullptr, 70, cx + 105, practiceY, "scr_progress", true, false);
+        button("words", "button/btn_words.png", nullptr, 70, cx - 105, practiceY, "scr_words", true, false);
     }
 
     void startPulse() {

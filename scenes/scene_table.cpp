@@ -30,6 +30,7 @@ const SceneEntry kScenes[] = {
     {"scr_sign_check", [] { return newSignCheck(letterSet()); }},             // a letter card's sign, signed
     {"scr_sign_check_number", [] { return newSignCheck(numberSet()); }},      // a number card's sign, signed
     {"scr_sign_round", newSignRound},                                         // signing letters and words
+    {"scr_words", newWordReading},                                            // reading spelled words
 };
 
 }  // namespace

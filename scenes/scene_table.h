@@ -23,6 +23,7 @@ std::unique_ptr<eng::Scene> newProgress();                     // progress.cpp
 std::unique_ptr<eng::Scene> newReview();                       // review.cpp
 std::unique_ptr<eng::Scene> newSignCheck(const SignSet& set);  // sign_check.cpp
 std::unique_ptr<eng::Scene> newSignRound();                    // sign_check.cpp
+std::unique_ptr<eng::Scene> newWordReading();                  // word_reading.cpp
 
 // Defines every id of the table in the director.
 void registerScenes(eng::Director& director);

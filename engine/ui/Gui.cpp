@@ -184,7 +184,13 @@ void Gui::backspace() {
     refreshEditor();
 }
 
-void Gui::enter() { endEdit(); }
+void Gui::enter() {
+    TextField* f = editing();
+    std::function<void(const std::string&)> onEnter = f ? f->options().onEnter : nullptr;
+    std::weak_ptr<void> life = f ? f->lifeToken() : std::weak_ptr<void>();
+    endEdit();
+    if (onEnter && !life.expired()) onEnter(f->text());
+}
 
 void Gui::endEdit() {
     TextField* f = editing();

@@ -53,6 +53,7 @@ struct TextFieldOptions {
     bool restoreWhenEmpty = true;                      // an emptied text goes back to the one editing began with
     std::function<void(const std::string&)> onChange;  // every change, at once
     std::function<void(const std::string&)> onEnd;     // once editing has ended
+    std::function<void(const std::string&)> onEnter;   // after onEnd, when the Enter key ended it
 };
 
 // What of a text draws within `room` content units, cut between whole characters: its longest

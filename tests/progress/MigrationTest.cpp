@@ -16,8 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const char* const kHistoryTables[] = {"answer_history", "sign_memory", "confusions", "daily_answers",
-                                      "history_counted"};
+// The tables the schema steps add: the answer history's and the word-reading screen's.
+const char* const kHistoryTables[] = {"answer_history", "sign_memory",     "confusions",
+                                      "daily_answers",  "history_counted", "word_answers"};
 
 bool isHistoryTable(const std::string& name) {
     for (const char* t : kHistoryTables)

@@ -201,8 +201,8 @@ TEST(ProgressScreen, EverythingInsideTheAreaAndClearOfTheBanner) {
     }
 }
 
-// The menu's progress button beside the practice button, and its mirror place on the other side
-// (kept for the next activity's button), clear of the menu's seven controls on every area.
+// The menu's progress button beside the practice button, and the word-reading button in its
+// mirror place on the other side, clear of the menu's seven controls on every area.
 TEST(ProgressButton, BesideThePracticeButtonOnEveryContentArea) {
     struct Area {
         const char* model;
@@ -228,6 +228,12 @@ TEST(ProgressButton, BesideThePracticeButtonOnEveryContentArea) {
         EXPECT_EQ(progress["image"], "button/btn_progress.png");
         EXPECT_FLOAT_EQ(float(progress["w"]), 70);
         EXPECT_FLOAT_EQ(float(progress["y"]), float(app.find("name", "practice")["y"]));
+        json words = app.find("name", "words");
+        ASSERT_FALSE(words.is_null());
+        EXPECT_EQ(words["image"], "button/btn_words.png");
+        EXPECT_FLOAT_EQ(float(words["w"]), 70);
+        EXPECT_FLOAT_EQ(float(words["x"]), W - float(progress["x"]));
+        EXPECT_FLOAT_EQ(float(words["y"]), float(progress["y"]));
         for (float x : {float(progress["x"]), W - float(progress["x"])}) {
             Box mine{x - 35, float(progress["y"]) - 35, x + 35, float(progress["y"]) + 35};
             EXPECT_GE(mine.l, 0);
@@ -244,6 +250,10 @@ TEST(ProgressButton, BesideThePracticeButtonOnEveryContentArea) {
     app.tapName("progress");
     app.advance(200);
     EXPECT_EQ(app.scene(), "scr_progress");
+    app.goTo("scr_main");
+    app.tapName("words");
+    app.advance(200);
+    EXPECT_EQ(app.scene(), "scr_words");
 }
 
 TEST(Review, AsksTheDueAndWeakSignsWithTheSignsTheyAreTakenFor) {

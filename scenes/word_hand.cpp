@@ -41,7 +41,10 @@ eng::Canvas* WordHand::add(eng::Group& layer, float size) {
 void WordHand::clear() {
     canvas_ = nullptr;
     spelling_.reset();
+    stillRenderer().stopPreparing();
 }
+
+bool WordHand::building() { return stillRenderer().preparing(); }
 
 void WordHand::spell(const std::string& word, float lettersPerSecond, bool leftHanded) {
     spelling_ = std::make_unique<hand::Spelling>(word, lettersPerSecond);
@@ -103,12 +106,13 @@ void WordHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
     options.supersample = 1;
     hand::Picture picture;
     if (!warmed_) {
-        // Every letter's mesh made before the first shape is shown, so the word runs evenly.
-        options.meshCell = kStillCell;
-        std::set<char> made;
+        // The word's letters' meshes made ahead on the renderer's own thread, in the order they
+        // come, while the first shapes are shown.
+        std::set<char> asked;
+        std::vector<const hand::Pose*> poses;
         for (const hand::SpelledLetter& l : spelling_->letters())
-            if (made.insert(l.letter).second)
-                stillRenderer().draw(*l.pose, view, spelling_->framing(), 4, picture, options);
+            if (asked.insert(l.letter).second) poses.push_back(l.pose);
+        stillRenderer().prepare(poses, kStillCell);
         warmed_ = true;
     }
     const hand::SpellingFrame f = spelling_->at(float(drawnSeconds()));

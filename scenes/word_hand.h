@@ -14,8 +14,10 @@ class WordHand {
 public:
     // The canvas, `size` units square, added to `layer` (empty until a word is spelled).
     eng::Canvas* add(eng::Group& layer, float size);
-    // Before the canvas is removed with its layer.
+    // Before the canvas is removed with its layer; the meshes being made ahead are abandoned.
     void clear();
+    // Whether meshes of a word's letters are being made ahead (on the renderer's own thread).
+    static bool building();
 
     // Spells the word from its first letter.
     void spell(const std::string& word, float lettersPerSecond, bool leftHanded);
@@ -44,7 +46,7 @@ private:
     bool leftHanded_ = false;
     double elapsedMs_ = 0;
     long long key_ = -1;
-    bool warmed_ = false;  // the word's letters' meshes built
+    bool warmed_ = false;  // the word's letters' meshes asked for
 };
 
 }  // namespace quindle

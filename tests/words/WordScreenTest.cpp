@@ -12,6 +12,7 @@
 #include "DriverProcess.h"
 #include "app/player.h"
 #include "hand/Spelling.h"
+#include "scenes/word_hand.h"
 #include "ui/Gui.h"
 
 namespace {
@@ -278,8 +279,12 @@ TEST(WordScreen, LeavingInTheMiddleOfAWordLeavesNothingRunning) {
     open(app);
     app.advance(300);
     ASSERT_EQ(sceneState(app)["phase"], "playing");
+    // A drawn frame has the word's letters made ahead on the renderer's thread.
+    const std::string shot = app.documents + "/mid.png";
+    app.ok({{"op", "screenshot"}, {"path", shot}});
     app.tapName("home");
     app.advance(200);
+    EXPECT_FALSE(quindle::WordHand::building());
     EXPECT_EQ(app.scene(), "scr_main");
     EXPECT_EQ(app.engine->director().find("scr_words"), nullptr);
     EXPECT_EQ(app.engine->scheduler().size(), menuTasks);

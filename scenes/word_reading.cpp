@@ -74,7 +74,7 @@ class WordReading final : public eng::Scene {
     eng::Text *scoreText_ = nullptr, *speedLabel_ = nullptr, *longestLabel_ = nullptr;
     eng::Rect *track_ = nullptr, *knob_ = nullptr;
     eng::Button *kind_ = nullptr, *next_ = nullptr;
-    eng::TaskId frames_ = 0, pending_ = 0;
+    eng::TaskId frames_ = 0, pending_ = 0;  // pending_: the next word after a right one, 0 when none
     bool leaving_ = false;
     float handY_ = 0, handSize_ = 0;
 
@@ -125,7 +125,7 @@ class WordReading final : public eng::Scene {
     }
 
     void nextWord() {
-        tasks().cancel(pending_);
+        cancelNext();
         const std::string w = deck_ ? deck_->next() : "";
         if (w.empty()) {
             word_.clear();
@@ -179,7 +179,11 @@ class WordReading final : public eng::Scene {
             ++scores_.streak;
             scores_.bestSpeed = std::max(scores_.bestSpeed, slowest_);
             phase_ = Phase::Right;
-            if (settings_.autoplay) pending_ = tasks().hold(engine().after(kNextWordMs, [this] { nextWord(); }));
+            if (settings_.autoplay)
+                pending_ = tasks().hold(engine().after(kNextWordMs, [this] {
+                    pending_ = 0;
+                    nextWord();
+                }));
         } else {
             myapp().play("bad");
             scores_.streak = 0;
@@ -200,6 +204,14 @@ class WordReading final : public eng::Scene {
         }
     }
 
+    void cancelNext() {
+        tasks().cancel(pending_);
+        pending_ = 0;
+    }
+
+    // Next, once the word is answered, unless the next word is already on its way.
+    void showNext() { next_->visible = (phase_ == Phase::Right && !pending_) || phase_ == Phase::Wrong; }
+
     void skip() {
         if (word_.empty()) return;
         if (!answered_) {
@@ -211,7 +223,7 @@ class WordReading final : public eng::Scene {
 
     void replay(bool slower) {
         if (word_.empty()) return;
-        tasks().cancel(pending_);
+        cancelNext();
         // A replay at the slider's speed, or slower: half the speed it played at.
         rate_ = slower ? std::max<double>(WordSettings::kSlowest, rate_ / 2) : settings_.speed;
         slowest_ = std::min(slowest_, rate_);
@@ -234,7 +246,7 @@ class WordReading final : public eng::Scene {
         // The hand while the word plays and until it is answered; never a letter with it.
         const bool handShown = phase_ == Phase::Playing || phase_ == Phase::Answering;
         handCanvas_->visible = handShown;
-        next_->visible = (phase_ == Phase::Right && !settings_.autoplay) || phase_ == Phase::Wrong;
+        showNext();
         if (handShown) return;
         const float cx = width() / 2, top = handY_ - handSize_ / 2;
         if (phase_ == Phase::NoWords) {
@@ -374,8 +386,8 @@ class WordReading final : public eng::Scene {
         o.callback = [this](Toggle& t) {
             settings_.autoplay = t.state;
             store();
-            if (!t.state) tasks().cancel(pending_);
-            next_->visible = phase_ == Phase::Wrong || (phase_ == Phase::Right && !t.state);
+            if (!t.state) cancelNext();
+            showNext();
         };
         auto* toggle = view().add<Toggle>(o);
         toggle->name = "autoplay";
@@ -419,6 +431,7 @@ class WordReading final : public eng::Scene {
         o.font = font();
         o.prompt = text("prompt");
         o.restoreWhenEmpty = false;
+        o.allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
         o.onEnter = [this](const std::string&) { confirm(); };
         field_ = v.add<eng::TextField>(engine().gui(), o);
         field_->x = 12 + o.width / 2, field_->y = y;
@@ -448,7 +461,7 @@ class WordReading final : public eng::Scene {
     void hide(eng::Phase p) override {
         if (p != eng::Phase::Will) return;
         tasks().cancel(frames_);
-        tasks().cancel(pending_);
+        cancelNext();
         hand_.clear();
         CleanGroup(feedback_);
         engine().gui().removeAllFields();

@@ -125,6 +125,21 @@ TEST(WordScreen, ARightWordSoundsGoodAndTheNextFollowsByItself) {
     EXPECT_EQ(sceneState(app)["phase"], "right");
     app.tapName("next");
     EXPECT_EQ(sceneState(app)["words_shown"], 3);
+
+    // A replay of a right word holds the next one back: Next then brings it. Only letters are typed.
+    app.tapName("autoplay_off");
+    watch(app);
+    const std::string third = sceneState(app)["word"];
+    type(app, third + "1 !");
+    ASSERT_EQ(sceneState(app)["phase"], "right");
+    EXPECT_TRUE(app.find("name", "next").is_null());
+    app.tapName("replay");
+    watch(app);
+    app.advance(2000);
+    EXPECT_EQ(sceneState(app)["phase"], "right");
+    EXPECT_EQ(sceneState(app)["words_shown"], 3);
+    app.tapName("next");
+    EXPECT_EQ(sceneState(app)["words_shown"], 4);
 }
 
 TEST(WordScreen, AWrongWordShowsBothWordsLetterByLetterAndCanBeReplayedSlower) {

@@ -32,6 +32,7 @@ public:
     bool finished() const { return spelling_ && elapsedMs_ >= durationMs(); }
     double durationMs() const { return spelling_ ? double(spelling_->duration()) * 1000 : 0; }
     double elapsedMs() const { return elapsedMs_; }
+    bool leftHanded() const { return leftHanded_; }
     const hand::Spelling* timeline() const { return spelling_.get(); }
     hand::SpellingFrame frame() const;
 

@@ -497,6 +497,7 @@ class WordReading final : public eng::Scene {
             const hand::SpellingFrame f = hand_.frame();
             s["elapsed_ms"] = hand_.elapsedMs();
             s["duration_ms"] = hand_.durationMs();
+            s["left_handed"] = hand_.leftHanded();
             s["frame"] = {{"phase", kFrame[f.phase]},
                           {"letter", f.letter},
                           {"sign", f.pose.sign},

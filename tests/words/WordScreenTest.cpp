@@ -97,6 +97,17 @@ TEST(WordScreen, TheWordIsSpelledOnTheVirtualClockAtTheChosenSpeed) {
     }
 }
 
+// The player's left-handed setting: every word spelled by a left hand, from the next word on.
+TEST(WordScreen, ALeftHandedPlayerSeesALeftHandSpell) {
+    qtest::App app;
+    quindle::storeLeftHanded(true);
+    open(app);
+    EXPECT_EQ(sceneState(app)["left_handed"], true);
+    quindle::storeLeftHanded(false);
+    app.tapName("skip");
+    EXPECT_EQ(sceneState(app)["left_handed"], false);
+}
+
 TEST(WordScreen, ARightWordSoundsGoodAndTheNextFollowsByItself) {
     qtest::App app;
     open(app);

@@ -92,7 +92,9 @@ Features featuresOf(const Landmarks& h) {
     // is tucked or laid across, not touching a tip.
     bool fist = std::all_of(r.bend.begin() + 1, r.bend.end(), [](float b) { return b >= 0.6f; });
     auto firstTouched = std::find(r.touchesThumb.begin() + 1, r.touchesThumb.end(), true);
-    if (!fist && firstTouched != r.touchesThumb.end()) {
+    r.thumbUp = t.y;
+    // Touching a fingertip happens in front of the palm (a thumb read behind it is not a ring).
+    if (!fist && firstTouched != r.touchesThumb.end() && t.z > 0.1f) {
         r.thumb = ThumbPlace::Tip;
         r.thumbFinger = Finger(firstTouched - r.touchesThumb.begin());
     } else if (t.x < indexSide - 0.3f || length(thumbTip - h[fingerPoint(Finger::Index, 0)]) > 1.0f * pf.length) {

@@ -39,6 +39,13 @@ struct Features {
     float spread = 0;
     // A fist whose fingertips rest on the thumb instead of closing into the palm (E).
     bool tipsOnThumb = false;
+    // How high the thumb's tip is: its distance along the palm from the wrist, in palm lengths
+    // (6 brings it down to the little finger's tip, low in the palm; W holds the little finger's
+    // nail higher up).
+    float thumbUp = 0;
+    // The thumb's place could not be read surely (a camera's two readings of a fist disagree):
+    // no sign that asks for a place is right with it.
+    bool thumbUnsure = false;
     // Where the fingers point, in the signer's frame (unit vector wrist to middle knuckle), and
     // where the palm faces.
     Point pointing, facing;

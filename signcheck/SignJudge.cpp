@@ -15,6 +15,16 @@ constexpr float kBendSlack = 0.25f;
 // holding it.
 constexpr float kTurnSlackDeg = 40;
 
+// A thumb bent this much more or less than the sign's is not in its place (a tucked thumb bends
+// fully; a camera reads one lying straight along the fingers of N as T's, under the wrong one).
+constexpr float kThumbBendSlack = 0.35f;
+// Where the thumb meets a finger that comes down to it (7, 6), its tip this close in height to
+// the sign's (W holds the little finger's nail higher up).
+constexpr float kThumbUpSlack = 0.15f;
+// Fingers all curved alike (C, O): their mean bend this close to the sign's (an open 5 is not a
+// C just because each finger is within the slack of one).
+constexpr float kCurveSlack = 0.12f;
+
 // Neighbouring straight fingers further apart than this are spread (V, 4).
 constexpr float kSpreadDeg = 5;
 
@@ -126,6 +136,11 @@ Verdict judge(const Features& learner, const Features& target) {
     if (target.thumb == ThumbPlace::Across && learner.thumb == ThumbPlace::Tip && target.bend[touched] >= 0.85f &&
         learner.bend[touched] >= 0.62f)
         thumbRight = true;
+    if (learner.thumbUnsure) thumbRight = false;
+    if (std::abs(learner.bend[0] - target.bend[0]) > kThumbBendSlack) thumbRight = false;
+    if (target.thumb == ThumbPlace::Tip && target.thumbFinger >= Finger::Ring &&
+        std::abs(learner.thumbUp - target.thumbUp) > kThumbUpSlack)
+        thumbRight = false;
     if (!thumbRight) {
         switch (target.thumb) {
             case ThumbPlace::Out: out.push_back({K::ThumbOut, Finger::Thumb}); break;
@@ -140,13 +155,35 @@ Verdict judge(const Features& learner, const Features& target) {
     std::vector<std::pair<float, Correction>> fingers;
     for (int f = 1; f < kFingers; ++f) {
         float d = learner.bend[f] - target.bend[f];
-        // A finger the sign closes is closed enough once clearly bent at the knuckle and along
-        // the finger (not X's hook), and a straight one
-        // straight enough until it clearly bends: a camera's landmarks of a real hand (and of
+        // X's hook bends the finger with its knuckle straight: not a finger closed at the knuckle.
+        if (target.bend[f] >= 0.4f && target.bend[f] < 0.85f && target.knuckle[f] <= 0.3f &&
+            learner.knuckle[f] > 0.4f) {
+            fingers.push_back({learner.knuckle[f] - target.knuckle[f], {K::Straighten, Finger(f)}});
+            continue;
+        }
+        // A finger the sign closes is closed enough once clearly bent along the finger, the
+        // first and middle finger at the knuckle too (X's hook is not a fist; a camera reads the
+        // knuckles of the ring and little finger folded behind the others poorly), and a straight
+        // one straight enough until it clearly bends: a camera's landmarks of a real hand (and of
         // the app's pictures) never quite reach a full fist or a ruler-straight finger.
-        if (target.bend[f] >= 0.85f && learner.bend[f] >= 0.6f && learner.knuckle[f] >= 0.4f) continue;
+        bool knuckleClosed = f > 2 || learner.knuckle[f] >= 0.4f;
+        if (target.bend[f] >= 0.85f && learner.bend[f] >= 0.6f && knuckleClosed) continue;
         if (target.bend[f] <= 0.15f && learner.bend[f] <= 0.35f) continue;
         if (std::abs(d) > kBendSlack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
+    }
+    // Fingers curved alike are judged together too: each may be within the slack while the hand
+    // as a whole is clearly more open or more closed.
+    bool curved =
+        std::all_of(target.bend.begin() + 1, target.bend.end(), [](float b) { return b >= 0.2f && b <= 0.7f; });
+    if (curved && fingers.empty()) {
+        float mean = 0;
+        int most = 1;
+        for (int f = 1; f < kFingers; ++f) {
+            mean += (learner.bend[f] - target.bend[f]) / 4;
+            if (std::abs(learner.bend[f] - target.bend[f]) > std::abs(learner.bend[most] - target.bend[most])) most = f;
+        }
+        if (std::abs(mean) > kCurveSlack)
+            fingers.push_back({std::abs(mean), {mean > 0 ? K::Straighten : K::Bend, Finger(most)}});
     }
     std::stable_sort(fingers.begin(), fingers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& f : fingers) out.push_back(f.second);

@@ -30,6 +30,33 @@ const char* placeName(ThumbPlace p) {
     return kNames[int(p)];
 }
 
+// One line of a hand's features: bends and knuckle bends (thumb..little), the thumb's place and
+// its tip in the palm's frame (across, up, out; palm lengths), touches, spread, pointing.
+std::string featureLine(const Landmarks& points, const Features& f) {
+    static const char* kFinger = "TIMRP";
+    char buf[256];
+    std::string out;
+    for (float b : f.bend) std::snprintf(buf, sizeof buf, "%.2f ", b), out += buf;
+    out += "k ";
+    for (int i = 1; i < kFingers; ++i) std::snprintf(buf, sizeof buf, "%.2f ", f.knuckle[i]), out += buf;
+    Point t = palmFrame(points).local(points[tip(Finger::Thumb)]);
+    std::string touches;
+    for (int i = 1; i < kFingers; ++i)
+        if (f.touchesThumb[i]) touches += kFinger[i];
+    std::snprintf(buf, sizeof buf, "%-7s %c  tip %+.2f %+.2f %+.2f  touch %-4s%s spread %4.1f  point %+.2f %+.2f",
+                  placeName(f.thumb), kFinger[int(f.thumbFinger)], t.x, t.y, t.z, touches.c_str(),
+                  f.tipsOnThumb ? " onThumb" : "", f.spread, f.pointing.x, f.pointing.y);
+    return out + buf;
+}
+
+// One still handshape under two names (V and 2, F and 9; I and J, 1 and Z told apart only by
+// their movement): a still picture of either is both.
+bool sameShape(const std::string& a, const std::string& b) {
+    for (auto [x, y] : {std::pair{"v", "2"}, {"f", "9"}, {"i", "j"}, {"1", "z"}})
+        if ((a == x && b == y) || (a == y && b == x)) return true;
+    return false;
+}
+
 float degreesBetween(Point a, Point b) { return std::acos(std::clamp(dot(a, b), -1.f, 1.f)) * 180 / 3.14159265f; }
 
 struct Sums {
@@ -56,12 +83,12 @@ int main() {
     std::vector<std::string> signs = referenceSigns();
     std::array<double, kLandmarks> perPoint2{}, perPoint3{};
     double bendError[2][kFingers] = {}, turnError[2] = {};
-    int thumbRight[2] = {}, right[3] = {}, found = 0, within = 0;
+    int thumbRight[2] = {}, right[3] = {}, found = 0, within = 0, asOther = 0, asSameShape = 0;
     double palm = 0;
     std::printf(
         "sign  picture mm (mean max)  space mm (mean max)  thumb ref/picture/metric  bend error picture | "
         "metric  turn deg picture metric\n");
-    std::vector<std::string> verdicts;
+    std::vector<std::string> verdicts, featureLines;
     for (const std::string& sign : signs) {
         test::Frame f = test::signFrame(sign, w, h, scene);
         if (f.rgb.empty()) {
@@ -104,11 +131,17 @@ int main() {
                     placeName(seen[1].thumb), bends.c_str(), degreesBetween(seen[0].pointing, target.pointing),
                     degreesBetween(seen[1].pointing, target.pointing));
         for (int k = 0; k < 3; ++k) right[k] += judge(seen[k], target).right;
+        featureLines.push_back(sign + " ref     " + featureLine(ref, target));
+        featureLines.push_back(sign + " metric  " + featureLine(hand->world, seen[1]));
+        featureLines.push_back(sign + " picture " + featureLine(picture, seen[0]));
         // As the app judges: the shape from the metric points, the direction from the picture.
         Verdict v = judge(seen[2], target);
         std::string others;
         for (const std::string& o : signs)
-            if (o != sign && judge(seen[2], *reference(o)).right) others += " " + o;
+            if (o != sign && judge(seen[2], *reference(o)).right) {
+                others += " " + o;
+                ++(sameShape(sign, o) ? asSameShape : asOther);
+            }
         std::snprintf(buf, sizeof buf, "%-3s %-5s ", sign.c_str(), v.right ? "right" : "wrong");
         verdicts.push_back(buf + (v.right ? std::string() : englishText(v.corrections[0])) +
                            (others.empty() ? "" : "  also accepted as:" + others));
@@ -123,6 +156,9 @@ int main() {
     std::printf(
         "\nthumb place right: picture %d, metric %d of %zu; mean turn error: picture %.0f, metric %.0f degrees\n\n",
         thumbRight[0], thumbRight[1], signs.size(), turnError[0], turnError[1]);
+    std::printf("features: bend T I M R P, knuckle I M R P, thumb place, its tip in the palm's frame\n");
+    for (const std::string& l : featureLines) std::printf("%s\n", l.c_str());
+    std::printf("\n");
     for (const std::string& v : verdicts) std::printf("%s\n", v.c_str());
     std::printf(
         "hand found in %d of %zu; within the landmark tolerance (mean %.0f mm, any point %.0f mm; the "
@@ -132,6 +168,8 @@ int main() {
         "accepted as its own sign, judged on: picture points %d, metric points %d, both as the app does %d "
         "of %zu\n",
         right[0], right[1], right[2], signs.size());
+    std::printf("accepted as another sign (as the app judges): %d, and %d as its other name (v/2, f/9, i/j, 1/z)\n",
+                asOther, asSameShape);
     std::printf("\nmovements drawn frame by frame, through the tracker and an attempt:\n");
     hand::HandRenderer renderer(4);
     struct Case {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 
+#include "signcheck/Attempt.h"
 #include "signcheck/Reference.h"
 #include "signcheck/SignJudge.h"
 
@@ -168,6 +170,90 @@ TEST(Judge, ALookAlikeIsToldWhatToChangeFirst) {
         ASSERT_FALSE(v.corrections.empty()) << c.offered << " for " << c.target;
         EXPECT_EQ(v.corrections[0], c.first) << c.offered << " for " << c.target << ": got " << describe(v);
     }
+}
+
+// What a camera's landmarks make of the app's own pictures (bench_signcheck_accuracy prints the
+// readings): a sign's features as the network reads its look-alike are refused, with the
+// correction that tells them apart, while its own reading of the sign passes.
+TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
+    using K = Correction::Kind;
+    struct Case {
+        const char* target;
+        const char* what;
+        std::function<void(Features&)> change;
+        std::optional<Correction> first;  // nothing: still right
+    };
+    for (const Case& c : std::vector<Case>{
+             // N read as T: a tucked thumb read lying straight is not under T's first finger.
+             {"t", "thumb read straight", [](Features& f) { f.bend[0] = 0.5f; }, Correction{K::ThumbUnder}},
+             {"b", "thumb a little less folded", [](Features& f) { f.bend[0] = 0.72f; }, std::nullopt},
+             // M read as S: the two readings of a fist's thumb disagree.
+             {"s", "thumb unsure", [](Features& f) { f.thumbUnsure = true; },
+              Correction{K::ThumbAcross, Finger::Thumb}},
+             // W read as 6: its thumb holds the little finger's nail higher up.
+             {"6", "thumb tip higher", [](Features& f) { f.thumbUp += 0.24f; },
+              Correction{K::ThumbTouch, Finger::Pinky}},
+             {"6", "thumb tip a little higher", [](Features& f) { f.thumbUp += 0.07f; }, std::nullopt},
+             // 5 read as C: every finger within the slack of C's, the hand as a whole too open.
+             {"c", "all fingers more open",
+              [](Features& f) {
+                  for (int i = 1; i < kFingers; ++i) f.bend[i] -= 0.2f;
+              },
+              Correction{K::Bend, Finger::Index}},
+             {"c", "one finger more open", [](Features& f) { f.bend[2] -= 0.2f; }, std::nullopt},
+             // M read as X: X hooks its first finger with the knuckle straight.
+             {"x", "first finger closed at the knuckle", [](Features& f) { f.knuckle[1] = 0.5f; },
+              Correction{K::Straighten, Finger::Index}},
+             // A closed ring or little finger whose knuckle reads straight (the 2 picture) is closed;
+             // a middle finger is not (S would pass for X).
+             {"2", "little finger's knuckle read straight", [](Features& f) { f.bend[4] = 0.7f, f.knuckle[4] = 0.28f; },
+              std::nullopt},
+             {"x", "middle finger's knuckle read straight", [](Features& f) { f.bend[2] = 0.74f, f.knuckle[2] = 0.3f; },
+              Correction{K::Bend, Finger::Middle}},
+         }) {
+        Features seen = target(c.target);
+        c.change(seen);
+        Verdict v = judge(seen, target(c.target));
+        if (!c.first) {
+            EXPECT_TRUE(v.right) << c.target << ", " << c.what << ": " << describe(v);
+        } else {
+            EXPECT_FALSE(v.right) << c.target << ", " << c.what;
+            if (!v.right)
+                EXPECT_EQ(v.corrections[0], *c.first) << c.target << ", " << c.what << ": got " << describe(v);
+        }
+    }
+}
+
+// A thumb tip touching a fingertip does so in front of the palm: O's fingers and thumb read
+// curling behind it (as the A picture's metric points put them) are no ring.
+TEST(Features, AThumbTouchingATipBehindThePalmIsNoRing) {
+    Landmarks o = sign("o");
+    EXPECT_EQ(int(featuresOf(o).thumb), int(ThumbPlace::Tip));
+    PalmFrame pf = palmFrame(o);
+    for (Point& p : o) p = p - pf.out * (2 * dot(p - pf.origin, pf.out));
+    Features behind = featuresOf(o);
+    EXPECT_TRUE(behind.touchesThumb[int(Finger::Index)]);
+    EXPECT_NE(int(behind.thumb), int(ThumbPlace::Tip));
+    EXPECT_FALSE(judge(behind, target("o")).right);
+}
+
+// A tracked fist's thumb counts only where its metric and picture points put it in one place.
+TEST(Features, AFistsThumbReadTwoWaysIsUnsure) {
+    auto tracked = [](const std::string& world, const std::string& picture) {
+        Hand h;
+        h.world = sign(world);
+        // The picture's points: pixels, y down, depth smaller toward the camera.
+        for (int i = 0; i < kLandmarks; ++i) {
+            Point p = sign(picture)[i];
+            h.image[i] = {320 + 2 * p.x, 240 - 2 * p.y, -2 * p.z};
+        }
+        return featuresOf(h);
+    };
+    EXPECT_FALSE(tracked("s", "s").thumbUnsure);
+    EXPECT_TRUE(judge(tracked("s", "s"), target("s")).right);
+    EXPECT_TRUE(tracked("s", "t").thumbUnsure);
+    EXPECT_FALSE(judge(tracked("s", "t"), target("s")).right);
+    EXPECT_FALSE(tracked("v", "3").thumbUnsure);  // not a fist: the metric points decide
 }
 
 TEST(Judge, CorrectionsReadAsAChildWouldSayThem) {

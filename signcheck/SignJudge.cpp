@@ -134,7 +134,7 @@ Verdict judge(const Features& learner, const Features& target) {
     // as touching one, which is right as long as that finger is closed (not D's loop).
     int touched = int(learner.thumbFinger);
     if (target.thumb == ThumbPlace::Across && learner.thumb == ThumbPlace::Tip && target.bend[touched] >= 0.85f &&
-        learner.bend[touched] >= 0.62f)
+        learner.bend[touched] >= 0.6f)
         thumbRight = true;
     if (learner.thumbUnsure) thumbRight = false;
     if (std::abs(learner.bend[0] - target.bend[0]) > kThumbBendSlack) thumbRight = false;

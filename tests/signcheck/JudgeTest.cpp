@@ -208,6 +208,13 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
              // a middle finger is not (S would pass for X).
              {"2", "little finger's knuckle read straight", [](Features& f) { f.bend[4] = 0.7f, f.knuckle[4] = 0.28f; },
               std::nullopt},
+             // The I picture: a thumb across read touching the tip of a first finger closed enough.
+             {"i", "thumb read on the closed first finger's tip",
+              [](Features& f) { f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Index, f.bend[1] = 0.6f; },
+              std::nullopt},
+             {"i", "thumb read on the tip of a first finger half open",
+              [](Features& f) { f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Index, f.bend[1] = 0.5f; },
+              Correction{K::ThumbAcross, Finger::Thumb}},
              {"x", "middle finger's knuckle read straight", [](Features& f) { f.bend[2] = 0.74f, f.knuckle[2] = 0.3f; },
               Correction{K::Bend, Finger::Middle}},
          }) {

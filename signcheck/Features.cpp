@@ -92,7 +92,7 @@ Features featuresOf(const Landmarks& h) {
     // is tucked or laid across, not touching a tip.
     bool fist = std::all_of(r.bend.begin() + 1, r.bend.end(), [](float b) { return b >= 0.6f; });
     auto firstTouched = std::find(r.touchesThumb.begin() + 1, r.touchesThumb.end(), true);
-    r.thumbUp = t.y;
+    r.thumbTip = t;
     // Touching a fingertip happens in front of the palm (a thumb read behind it is not a ring).
     if (!fist && firstTouched != r.touchesThumb.end() && t.z > 0.1f) {
         r.thumb = ThumbPlace::Tip;
@@ -104,7 +104,8 @@ Features featuresOf(const Landmarks& h) {
         r.thumb = ThumbPlace::Between;
     } else if (fingersBend < kFist) {
         r.thumb = t.x > indexSide + 0.05f ? ThumbPlace::Palm : ThumbPlace::Out;
-    } else if (t.x < indexSide + 0.02f) {
+    } else if (t.x < indexSide + 0.02f && !r.touchesThumb[int(Finger::Index)]) {
+        // Beside the first finger, not over its tip (N's thumb read at the fist's edge).
         r.thumb = ThumbPlace::Beside;
     } else {
         // In front of the fingers' middle joints, or pushed in among them.

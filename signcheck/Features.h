@@ -39,10 +39,11 @@ struct Features {
     float spread = 0;
     // A fist whose fingertips rest on the thumb instead of closing into the palm (E).
     bool tipsOnThumb = false;
-    // How high the thumb's tip is: its distance along the palm from the wrist, in palm lengths
-    // (6 brings it down to the little finger's tip, low in the palm; W holds the little finger's
-    // nail higher up).
-    float thumbUp = 0;
+    // The thumb's tip in the palm's frame (across toward the little finger, up along the palm,
+    // out the way it faces; palm lengths from the wrist): how far out to the side a thumb held
+    // out is (5, not 8's read as open), how high it reaches (6 brings it down to the little
+    // finger's tip, low in the palm; W holds the little finger's nail higher up).
+    Point thumbTip;
     // The thumb's place could not be read surely (a camera's two readings of a fist disagree):
     // no sign that asks for a place is right with it.
     bool thumbUnsure = false;

@@ -15,12 +15,15 @@ constexpr float kBendSlack = 0.25f;
 // holding it.
 constexpr float kTurnSlackDeg = 40;
 
-// A thumb bent this much more or less than the sign's is not in its place (a tucked thumb bends
-// fully; a camera reads one lying straight along the fingers of N as T's, under the wrong one).
+// A tucked thumb (T, N, M) bends fully: one bent this much less is not tucked in its place (a
+// camera reads N's thumb lying straight along the fingers, under T's first finger).
 constexpr float kThumbBendSlack = 0.35f;
 // Where the thumb meets a finger that comes down to it (7, 6), its tip this close in height to
 // the sign's (W holds the little finger's nail higher up).
 constexpr float kThumbUpSlack = 0.15f;
+// A thumb the sign holds far out to the side (5, L, Y, 3, 10: a palm length across) this close
+// to it across the palm (an 8 read with its fingers open keeps its thumb near the first finger).
+constexpr float kThumbOutSlack = 0.4f;
 // Fingers all curved alike (C, O): their mean bend this close to the sign's (an open 5 is not a
 // C just because each finger is within the slack of one).
 constexpr float kCurveSlack = 0.12f;
@@ -137,9 +140,12 @@ Verdict judge(const Features& learner, const Features& target) {
         learner.bend[touched] >= 0.6f)
         thumbRight = true;
     if (learner.thumbUnsure) thumbRight = false;
-    if (std::abs(learner.bend[0] - target.bend[0]) > kThumbBendSlack) thumbRight = false;
+    if (target.thumb == ThumbPlace::Under && target.bend[0] - learner.bend[0] > kThumbBendSlack) thumbRight = false;
     if (target.thumb == ThumbPlace::Tip && target.thumbFinger >= Finger::Ring &&
-        std::abs(learner.thumbUp - target.thumbUp) > kThumbUpSlack)
+        std::abs(learner.thumbTip.y - target.thumbTip.y) > kThumbUpSlack)
+        thumbRight = false;
+    if (target.thumb == ThumbPlace::Out && target.thumbTip.x < -0.6f &&
+        learner.thumbTip.x > target.thumbTip.x + kThumbOutSlack)
         thumbRight = false;
     if (!thumbRight) {
         switch (target.thumb) {

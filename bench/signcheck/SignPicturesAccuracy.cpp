@@ -4,12 +4,14 @@
 // are taken out; in the picture plane and in space, in millimetres of the library's hand), per
 // sign and per landmark, and how its handshape features differ; then the judge against every
 // sign's reference: whether each is accepted as itself, its first correction when not, the
-// other signs that would accept it, and the accuracy over all 36. Last the moving signs drawn by
+// other signs that would accept it, and the accuracy over all 36, at the first look and once
+// the tracker follows the hand held still (what the app judges). Last the moving signs drawn by
 // the hand renderer frame by frame (30 a second, the loop twice), through the tracker and an
 // attempt at the sign and at its still look-alike.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "../../tests/signcheck/Alignment.h"
@@ -84,6 +86,7 @@ int main() {
     std::array<double, kLandmarks> perPoint2{}, perPoint3{};
     double bendError[2][kFingers] = {}, turnError[2] = {};
     int thumbRight[2] = {}, right[3] = {}, found = 0, within = 0, asOther = 0, asSameShape = 0;
+    int heldRight = 0, heldAsOther = 0, heldAsSameShape = 0;
     double palm = 0;
     std::printf(
         "sign  picture mm (mean max)  space mm (mean max)  thumb ref/picture/metric  bend error picture | "
@@ -145,6 +148,20 @@ int main() {
         std::snprintf(buf, sizeof buf, "%-3s %-5s ", sign.c_str(), v.right ? "right" : "wrong");
         verdicts.push_back(buf + (v.right ? std::string() : englishText(v.corrections[0])) +
                            (others.empty() ? "" : "  also accepted as:" + others));
+        // As the app sees a hand held still: the tracker's own crop after a few more looks.
+        std::optional<Hand> held;
+        for (int k = 0; k < 4 && (k == 0 || held); ++k) held = tracker->track(f.rgb.data(), w, h);
+        std::string heldAs;
+        if (held) {
+            Features ft = featuresOf(*held);
+            heldRight += judge(ft, target).right;
+            for (const std::string& o : signs)
+                if (judge(ft, *reference(o)).right) {
+                    heldAs += " " + o;
+                    if (o != sign) ++(sameShape(sign, o) ? heldAsSameShape : heldAsOther);
+                }
+        }
+        verdicts.back() += "  | held:" + (held ? heldAs.empty() ? std::string(" none") : heldAs : " lost");
     }
     std::printf("\nper landmark, mean mm over the signs (picture plane / space):\n");
     for (int i = 0; i < kLandmarks; ++i)
@@ -170,6 +187,10 @@ int main() {
         right[0], right[1], right[2], signs.size());
     std::printf("accepted as another sign (as the app judges): %d, and %d as its other name (v/2, f/9, i/j, 1/z)\n",
                 asOther, asSameShape);
+    std::printf(
+        "held still (4 more looks, the tracker's crop): accepted as its own sign %d of %zu, as another %d, "
+        "as its other name %d\n",
+        heldRight, signs.size(), heldAsOther, heldAsSameShape);
     std::printf("\nmovements drawn frame by frame, through the tracker and an attempt:\n");
     hand::HandRenderer renderer(4);
     struct Case {

@@ -187,13 +187,17 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
              // N read as T: a tucked thumb read lying straight is not under T's first finger.
              {"t", "thumb read straight", [](Features& f) { f.bend[0] = 0.5f; }, Correction{K::ThumbUnder}},
              {"b", "thumb a little less folded", [](Features& f) { f.bend[0] = 0.72f; }, std::nullopt},
+             // 8 read with open fingers as 5: its thumb stays near the first finger.
+             {"5", "thumb tip near the first finger", [](Features& f) { f.thumbTip.x = -0.42f; },
+              Correction{K::ThumbOut, Finger::Thumb}},
+             {"5", "thumb tip a little less far out", [](Features& f) { f.thumbTip.x = -0.78f; }, std::nullopt},
              // M read as S: the two readings of a fist's thumb disagree.
              {"s", "thumb unsure", [](Features& f) { f.thumbUnsure = true; },
               Correction{K::ThumbAcross, Finger::Thumb}},
              // W read as 6: its thumb holds the little finger's nail higher up.
-             {"6", "thumb tip higher", [](Features& f) { f.thumbUp += 0.24f; },
+             {"6", "thumb tip higher", [](Features& f) { f.thumbTip.y += 0.24f; },
               Correction{K::ThumbTouch, Finger::Pinky}},
-             {"6", "thumb tip a little higher", [](Features& f) { f.thumbUp += 0.07f; }, std::nullopt},
+             {"6", "thumb tip a little higher", [](Features& f) { f.thumbTip.y += 0.07f; }, std::nullopt},
              // 5 read as C: every finger within the slack of C's, the hand as a whole too open.
              {"c", "all fingers more open",
               [](Features& f) {

@@ -105,9 +105,15 @@ void Gui::unregisterField(TextField* f) {
     fields_.erase(std::remove(fields_.begin(), fields_.end(), f), fields_.end());
     if (editing_ == f) {
         editing_ = nullptr;
-        if (editor_) editor_->removeSelf();
-        editor_ = nullptr;
+        closeEditor();
     }
+}
+
+void Gui::closeEditor() {
+    if (editor_ && !editorLife_.expired()) editor_->removeSelf();
+    editor_ = nullptr;
+    editText_ = nullptr;
+    editorLife_.reset();
 }
 
 TextField* Gui::editing() const { return editingLife_.expired() ? nullptr : editing_; }
@@ -119,6 +125,7 @@ void Gui::beginEdit(TextField& field) {
     editStart_ = field.text();
     const float w = float(engine_.area().width);
     editor_ = engine_.stage().gui().add<Group>();
+    editorLife_ = editor_->lifeToken();
     editor_->name = "text_input";
     editor_->role = "gui";
     auto* sheet = screenSheet(engine_, *editor_, Color{0, 0, 0, 0.55f});
@@ -194,9 +201,7 @@ void Gui::enter() {
 
 void Gui::endEdit() {
     TextField* f = editing();
-    if (editor_) editor_->removeSelf();
-    editor_ = nullptr;
-    editText_ = nullptr;
+    closeEditor();
     editing_ = nullptr;
     editingLife_.reset();
     if (!f) return;

@@ -50,6 +50,7 @@ private:
     void registerField(TextField* f);
     void unregisterField(TextField* f);
     void refreshEditor();
+    void closeEditor();
     Engine& engine_;
     Group* alertGroup_ = nullptr;
     std::weak_ptr<void> alertLife_;
@@ -57,6 +58,7 @@ private:
     std::weak_ptr<void> editingLife_;
     std::string editStart_;
     Group* editor_ = nullptr;
+    std::weak_ptr<void> editorLife_;  // the overlay can go with the stage before its field does
     Text* editText_ = nullptr;
     std::vector<TextField*> fields_;
 };

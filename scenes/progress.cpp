@@ -14,6 +14,7 @@
 #include "app/progress_texts.h"
 #include "app/review_round.h"
 #include "app/signs.h"
+#include "scenes/home_button.h"
 #include "scenes/progress_look.h"
 #include "scenes/scene_table.h"
 #include "scenes/sign_set.h"
@@ -76,8 +77,7 @@ class Progress final : public eng::Scene {
 
         // The top row: the title, the review button, home.
         const float topY = 24;
-        addButton(v, "home", "button/btn_home.png", "button/btn_home_ovr.png", 40, 40, w - 26, topY, "",
-                  [this] { leave("scr_main"); });
+        addHomeButton(v, engine().stage(), "home", 40, w - 26, topY, [this] { leave("scr_main"); });
         auto* review = addButton(v, "review", "images/wood_panel.png", "", 104, 34, w - 104, topY,
                                  text("review") + " (" + std::to_string(due_) + ")", [this] { leave("scr_review"); });
         if (eng::Text* t = review->label()) fitWidth(*t, 96);

@@ -12,6 +12,7 @@
 #include "app/review_round.h"
 #include "app/signs.h"
 #include "app/utility.h"
+#include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/progress_look.h"
 #include "scenes/scene_table.h"
@@ -55,14 +56,7 @@ class Review final : public eng::Scene {
         auto* bg = v.add<eng::Image>("images/bg_3dwood.png", width(), height());
         bg->x = width() / 2, bg->y = height() / 2;
 
-        eng::ButtonOptions o;
-        o.name = "home";
-        o.defaultFile = "button/btn_home.png";
-        o.overFile = "button/btn_home_ovr.png";
-        o.width = o.height = 60;
-        o.onRelease = [this](const eng::TouchEvent&) { go_home(); };
-        auto* home = v.add<eng::Button>(engine().stage(), o);
-        home->x = width() - 40, home->y = 100;
+        addHomeButton(v, engine().stage(), "home", 60, width() - 40, 100, [this] { go_home(); });
 
         auto* title = caption(v, text("review"), 22, 0, 40, width() - 80);
         title->anchorX = 0;

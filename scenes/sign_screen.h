@@ -5,6 +5,7 @@
 
 #include "Engine.h"
 #include "app/myapp.h"
+#include "scenes/home_button.h"
 #include "scenes/sign_set.h"
 #include "ui/Button.h"
 
@@ -35,22 +36,14 @@ protected:
     }
 
     eng::Button* addHome(std::string target) {
-        eng::ButtonOptions o;
-        o.name = "home";
-        o.defaultFile = "button/btn_home.png";
-        o.overFile = "button/btn_home_ovr.png";
-        o.width = o.height = kHomeSize;
-        o.onRelease = [this, target](const eng::TouchEvent&) {
-            if (leaving_) return;
-            leaving_ = true;
-            myapp().play("drop1");
-            engine().director().gotoScene(target, eng::Effect::SlideLeft, 100);
-            engine().director().removeScene(name());
-        };
-        auto* home = view().add<eng::Button>(engine().stage(), o);
-        home->x = width() - 10 - kHomeSize / 2;
-        home->y = usableH() - 10 - kHomeSize / 2;
-        return home;
+        return addHomeButton(view(), engine().stage(), "home", kHomeSize, width() - 10 - kHomeSize / 2,
+                             usableH() - 10 - kHomeSize / 2, [this, target] {
+                                 if (leaving_) return;
+                                 leaving_ = true;
+                                 myapp().play("drop1");
+                                 engine().director().gotoScene(target, eng::Effect::SlideLeft, 100);
+                                 engine().director().removeScene(name());
+                             });
     }
 
     nlohmann::json state() const override {

@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "render/Renderer.h"
 #include "ui/Gui.h"
 
 namespace eng {
@@ -52,6 +53,25 @@ void Engine::frame(double dtMs) {
 void Engine::safePoint() {
     director_->apply();
     flushRetiredObjects();
+}
+
+bool Engine::pressKey(Key key) {
+    bool taken = true;
+    if (key == Key::FullScreen) {
+        if (renderer_) renderer_->setFullScreen(!renderer_->fullScreen());
+        else
+            taken = false;
+    } else if (gui_->editing()) {
+        if (key == Key::Backspace) gui_->backspace();
+        else if (key == Key::Enter || key == Key::Escape)
+            gui_->enter();
+    } else if (gui_->alertOpen()) {
+        if (key == Key::Enter || key == Key::Escape) gui_->closeAlert();
+    } else {
+        taken = stage_.pressKey(key);
+    }
+    safePoint();
+    return taken;
 }
 
 }  // namespace eng

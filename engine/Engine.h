@@ -76,6 +76,15 @@ public:
     void frame(double dtMs);
     // Applies scene requests and frees removed objects; safe between any two handlers.
     void safePoint();
+
+    // A key from the window or the driver. F11 switches full screen. While a text is edited the
+    // editing keys go to it (Escape ends it); an open message box takes every key and Enter or
+    // Escape closes it, as its button does; otherwise the stage's bindings get it. True when
+    // something took the key.
+    bool pressKey(Key key);
+    // Ends the app as closing the window does (the window loop and the driver stop).
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
     uint64_t frames() const { return frames_; }
 
 private:
@@ -91,6 +100,7 @@ private:
     std::unique_ptr<Gui> gui_;
     Renderer* renderer_ = nullptr;
     uint64_t frames_ = 0;
+    bool quitRequested_ = false;
 };
 
 }  // namespace eng

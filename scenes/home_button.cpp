@@ -1,5 +1,6 @@
 #include "scenes/home_button.h"
 
+#include "input/Stage.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -11,11 +12,16 @@ eng::Button* addHomeButton(eng::Group& layer, eng::Stage& stage, const std::stri
     o.defaultFile = "button/btn_home.png";
     o.overFile = "button/btn_home_ovr.png";
     o.width = o.height = size;
-    o.onRelease = [onRelease = std::move(onRelease)](const eng::TouchEvent&) { onRelease(); };
+    o.onRelease = [onRelease](const eng::TouchEvent&) { onRelease(); };
     auto* home = layer.add<eng::Button>(stage, o);
     home->x = x;
     home->y = y;
+    bindHomeKey(stage, *home, std::move(onRelease));
     return home;
+}
+
+void bindHomeKey(eng::Stage& stage, eng::Object& home, std::function<void()> act) {
+    stage.bindKey(home, eng::Key::Escape, std::move(act));
 }
 
 }  // namespace quindle

@@ -146,6 +146,8 @@ class MainMenu final : public eng::Scene {
     void create() override {
         setUp();
         placeControls();
+        // Escape on the menu ends the app at once, as closing the window does.
+        engine().stage().bindKey(view(), eng::Key::Escape, [this] { engine().quit(); });
         startPulse();
         placeMusicToggle();
         auto it = myapp().sounds.find("music");

@@ -14,6 +14,7 @@
 #include "app/utility.h"
 #include "core/Console.h"
 #include "net/ranking_requests.h"
+#include "scenes/home_button.h"
 #include "scenes/scene_table.h"
 #include "ui/Button.h"
 #include "ui/Gui.h"
@@ -217,11 +218,13 @@ class PlayerProfile final : public eng::Scene {
             placePhoto(view(), "images/1.jpg", eng::ImageSource::Resources);
 
         const float bottom = h - kBannerStrip;
-        button("home", "button/btn_home.png", nullptr, 60, 36, bottom - 36, [this] {
+        auto goHome = [this] {
             CleanGroup(photos_);
             engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
             engine().director().removeScene(name());
-        });
+        };
+        bindHomeKey(engine().stage(), *button("home", "button/btn_home.png", nullptr, 60, 36, bottom - 36, goHome),
+                    goHome);
         button("save", "button/btn_save.png", "button/btn_save_ovr.png", 64, cx, bottom - 40, [this] { save(); });
         button("camera", "images/camera.png", nullptr, 42, cx + 92, kFrameY - 2, [this] { takePhoto(); });
 

@@ -185,14 +185,17 @@ private:
         o.name = name;
         o.defaultFile = file;
         o.width = o.height = kArrowSize;
-        o.onRelease = [this, right](const eng::TouchEvent&) {
+        auto step = [this, right] {
             if (leaving_) return;
             myapp().play("drop1");
             onTouchLeftRight(right);
         };
+        o.onRelease = [step](const eng::TouchEvent&) { step(); };
         auto* arrow = view().add<eng::Button>(engine().stage(), o);
         arrow->x = x;
         arrow->y = usableH() / 2;
+        // The arrow keys step the card as the arrows do.
+        engine().stage().bindKey(*arrow, right ? eng::Key::Right : eng::Key::Left, step);
     }
 
     void onTouchLeftRight(bool right) {

@@ -38,6 +38,15 @@ ContentArea chooseContentArea(const std::string& model, int screenW, int screenH
     return a;
 }
 
+WindowSize windowSizeFor(int shapeW, int shapeH, int usableW, int usableH, int frameW, int frameH) {
+    if (shapeW <= 0 || shapeH <= 0) return {1, 1};
+    if (usableW <= 0 || usableH <= 0) return {shapeW, shapeH};
+    const double roomW = std::max(usableW - frameW, 1), roomH = std::max(usableH - frameH, 1);
+    const double s = std::min(roomW / shapeW, roomH / shapeH);
+    // Rounded down, so the window never overhangs; a hair of rounding error is forgiven first.
+    return {std::max(1, int(shapeW * s + 1e-6)), std::max(1, int(shapeH * s + 1e-6))};
+}
+
 const char* densitySuffix(float d) {
     if (d >= 3.0f) return "@4x";
     if (d >= 1.5f) return "@2x";

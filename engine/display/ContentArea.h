@@ -24,6 +24,14 @@ struct ContentArea {
 // 320x480; height/width > 1.72 320x570; anything else 320x512.
 ContentArea chooseContentArea(const std::string& model, int screenW, int screenH);
 
+// A window's size in pixels: the largest of the device screen's shape (shapeW x shapeH) that
+// fits the desktop's usable area less the window's frame (title bar and borders), at least 1x1.
+// Without a usable area (none could be read) the screen's own size.
+struct WindowSize {
+    int w, h;
+};
+WindowSize windowSizeFor(int shapeW, int shapeH, int usableW, int usableH, int frameW, int frameH);
+
 // Which file of a picture to prefer at this density: "@4x" from 3 device pixels per content unit,
 // "@2x" from 1.5, else the plain file. Returns the suffix ("", "@2x" or "@4x").
 const char* densitySuffix(float devicePixelsPerUnit);

@@ -26,7 +26,7 @@ Driver::Driver(Engine& engine, VirtualClock& clock, Renderer& renderer, int fps,
 
 int Driver::run(std::istream& in, std::ostream& out) {
     std::string line;
-    while (!quit_ && std::getline(in, line)) {
+    while (!quit_ && !engine_.quitRequested() && std::getline(in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         json answer;
         json cmd = json::parse(line, nullptr, false);
@@ -246,12 +246,13 @@ struct PhaseRow {
 };
 const PhaseRow kPhases[] = {{"began", TouchPhase::Began}, {"moved", TouchPhase::Moved}, {"ended", TouchPhase::Ended}};
 
-// The keys of the `key` op: each goes to the text field being edited.
+// The keys of the `key` op, pressed as the window's keyboard presses them.
 struct KeyRow {
     const char* name;
-    void (Gui::*press)();
+    Key key;
 };
-const KeyRow kKeys[] = {{"backspace", &Gui::backspace}, {"enter", &Gui::enter}};
+const KeyRow kKeys[] = {{"backspace", Key::Backspace}, {"enter", Key::Enter}, {"escape", Key::Escape},
+                        {"left", Key::Left},           {"right", Key::Right}, {"f11", Key::FullScreen}};
 
 }  // namespace
 
@@ -326,9 +327,9 @@ json Driver::opKey(const json& cmd) {
     if (!row) return fail("key must be " + choices(kKeys) + ".");
     if (!inRange(cmd, "repeat", 0, kMaxRepeat)) return fail("key needs repeat from 0 to 10000.");
     const int repeat = int(number(cmd, "repeat", 1));
-    for (int i = 0; i < repeat; ++i) (engine_.gui().*(row->press))();
-    engine_.safePoint();
-    return {{"ok", true}};
+    bool taken = false;
+    for (int i = 0; i < repeat && !engine_.quitRequested(); ++i) taken = engine_.pressKey(row->key) || taken;
+    return {{"ok", true}, {"taken", taken}};
 }
 
 json Driver::opScene(const json&) { return {{"ok", true}, {"scene", engine_.director().currentName()}}; }
@@ -357,6 +358,7 @@ json Driver::opState(const json&) {
         {"ok", true}, {"globals", s.value("globals", json::object())}, {"myapp", s.value("myapp", json::object())}};
     Scene* sc = engine_.director().current();
     answer["scene_state"] = sc ? sc->state() : json::object();
+    answer["full_screen"] = renderer_.fullScreen();
     return answer;
 }
 

@@ -90,4 +90,22 @@ void Stage::touch(TouchPhase phase, float x, float y) {
     if (afterDispatch) afterDispatch();
 }
 
+void Stage::bindKey(Object& owner, Key key, std::function<void()> act) {
+    keys_.erase(std::remove_if(keys_.begin(), keys_.end(), [](const KeyBinding& b) { return b.life.expired(); }),
+                keys_.end());
+    keys_.push_back({&owner, owner.lifeToken(), key, std::move(act)});
+}
+
+bool Stage::pressKey(Key key) {
+    for (size_t i = keys_.size(); i-- > 0;) {
+        const KeyBinding& b = keys_[i];
+        if (b.key != key || b.life.expired() || !b.owner->worldVisible() || !inTouchable(b.owner)) continue;
+        auto act = b.act;  // a copy: the action may bind or drop keys
+        act();
+        if (afterDispatch) afterDispatch();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace eng

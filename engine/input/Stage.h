@@ -1,15 +1,20 @@
-// The root of the display tree and the dispatch of touches. Layers from the bottom up: the
+// The root of the display tree and the dispatch of touches and keys. Layers from the bottom up: the
 // scenes' views, the scenes' own overlays, the GUI kit's modal layer, the ad banner.
 // A touch goes to the object holding focus, or else to the objects under the point from the
 // top down until one consumes it; nothing in an untouchable group takes it (a scene that is
-// leaving), and a holder whose group turns untouchable hears the touch cancelled. Main thread only.
+// leaving), and a holder whose group turns untouchable hears the touch cancelled. A key goes to
+// the binding made last whose owner could take a touch now. Main thread only.
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "display/Object.h"
 
 namespace eng {
+
+// The keys the app answers: the editing keys, the way back, the card's steps, full screen.
+enum class Key { Backspace, Enter, Escape, Left, Right, FullScreen };
 
 class Stage {
 public:
@@ -29,7 +34,21 @@ public:
     // Called after every touch event has been dispatched (the engine applies scene requests).
     std::function<void()> afterDispatch;
 
+    // `act` runs when `key` is pressed while `owner` is alive, shown and in no untouchable group
+    // (its scene is on screen and not leaving), and no later binding of the key is. The binding
+    // goes with its owner.
+    void bindKey(Object& owner, Key key, std::function<void()> act);
+    // Runs the binding that takes the key; false when none does.
+    bool pressKey(Key key);
+
 private:
+    struct KeyBinding {
+        Object* owner;
+        std::weak_ptr<void> life;
+        Key key;
+        std::function<void()> act;
+    };
+    std::vector<KeyBinding> keys_;
     Group root_;
     Group *scenes_, *overlays_, *gui_, *banner_;
     Object* focus_ = nullptr;

@@ -44,6 +44,9 @@ public:
     // The window's icon (title bar, task switcher) from a PNG file; nothing offscreen. A missing
     // or broken file leaves the desktop's default icon, with a console line.
     virtual void setWindowIcon(const std::string& pngFile) = 0;
+    // The window over the whole screen or back as it was; offscreen only the state is kept.
+    virtual void setFullScreen(bool on) = 0;
+    virtual bool fullScreen() const = 0;
     // The window's native handle for the platform loop (null offscreen).
     virtual void* window() const = 0;
 };

@@ -19,6 +19,10 @@ Gui::~Gui() = default;
 
 bool Gui::alertOpen() const { return alertGroup_ && !alertLife_.expired(); }
 
+void Gui::closeAlert() {
+    if (alertOpen()) alertGroup_->removeSelf();
+}
+
 static Rect* screenSheet(Engine& e, Group& parent, Color c) {
     const ContentArea& a = e.area();
     float l = a.screenLeft(), t = a.screenTop(), r = a.screenRight(), b = a.screenBottom();

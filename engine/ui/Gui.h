@@ -29,6 +29,8 @@ public:
     // Opens a modal message box and returns at once; releasing its button closes it.
     void alert(const AlertOptions& options);
     bool alertOpen() const;
+    // Closes the open message box, as releasing its button does.
+    void closeAlert();
 
     // Text editing (the overlay a tapped field opens).
     void beginEdit(TextField& field);

@@ -61,7 +61,7 @@ TEST(Driver, RefusesBadCommandsWithASentenceAndRunsOn) {
         {{"op", "tap"}, {"name", "no-such-object"}},
         {{"op", "find"}},
         {{"op", "text"}, {"text", "abc"}},  // no field is being edited
-        {{"op", "key"}, {"key", "escape"}},
+        {{"op", "key"}, {"key", "f12"}},
         {{"op", "screenshot"}, {"path", "/no/such/dir/x.png"}},
         {{"op", "screenshot"}, {"path", "/dev/full"}},  // a disk that is full
         {{"op", "advance"}, {"ms", -1}},

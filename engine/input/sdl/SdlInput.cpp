@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "Engine.h"
 #include "render/Renderer.h"
@@ -13,6 +14,19 @@ namespace eng {
 namespace {
 
 SDL_Window* windowOf(const Renderer& r) { return static_cast<SDL_Window*>(r.window()); }
+
+std::optional<Key> keyOf(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_F11: return Key::FullScreen;
+        default: return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -80,15 +94,14 @@ bool SdlInput::pump() {
                 engine_.safePoint();
                 break;
             case SDL_KEYDOWN:
-                if (!engine_.gui().editing()) break;
-                if (ev.key.keysym.sym == SDLK_BACKSPACE) engine_.gui().backspace();
-                else if (ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER)
-                    engine_.gui().enter();
-                engine_.safePoint();
+                // A held key repeats only where a repeat means more of the same.
+                if (const auto key = keyOf(ev.key.keysym.sym);
+                    key && (!ev.key.repeat || *key == Key::Backspace || *key == Key::Left || *key == Key::Right))
+                    engine_.pressKey(*key);
                 break;
         }
     }
-    return true;
+    return !engine_.quitRequested();
 }
 
 void SdlInput::followTextField() {

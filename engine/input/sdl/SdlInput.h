@@ -1,5 +1,6 @@
 // The window's input on SDL: the mouse (as a finger) and the fingers become touches in content
-// units, text and the editing keys go to the GUI kit's field, a resize re-fits the content area.
+// units, typed text goes to the GUI kit's field and the app's keys to the engine, a resize re-fits
+// the content area.
 // Main thread only, between frames.
 #pragma once
 
@@ -12,7 +13,8 @@ enum class TouchPhase;
 class SdlInput {
 public:
     SdlInput(Engine& engine, Renderer& renderer);
-    // Hands every pending event to the engine. False once the window has been closed.
+    // Hands every pending event to the engine. False once the window has been closed or the app
+    // has asked to end.
     bool pump();
     // SDL's text input (the on-screen keyboard, the input method) is on while a field is edited.
     void followTextField();

@@ -112,6 +112,15 @@ public:
     }
     int lastDrawCalls() const override { return drawCalls_; }
 
+    void setFullScreen(bool on) override {
+        if (window_ && SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            consoleLine(std::string("can't switch full screen: ") + SDL_GetError());
+            return;
+        }
+        fullScreen_ = on;
+    }
+    bool fullScreen() const override { return fullScreen_; }
+
     void resize(int w, int h) override {
         if (!surface_) return;  // a window's renderer follows the window
         dropTextures();         // while the renderer that made them is still there
@@ -733,6 +742,7 @@ private:
     }
 
     SDL_Window* window_;
+    bool fullScreen_ = false;
     SDL_Renderer* r_;
     SDL_Surface* surface_;
     std::string resDir_, docDir_;
@@ -779,10 +789,18 @@ bool initSdlOnce(bool video) {
 
 }  // namespace
 
+// What a window manager's title bar and borders take, at most, around a window.
+constexpr int kWindowFrameW = 16, kWindowFrameH = 48;
+
 std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h) {
     if (!initSdlOnce(true)) return nullptr;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Window* win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    // The device's screen shape at the largest size the desktop has room for: a 640x1024 screen
+    // on a 1366x768 desktop would lose its top and bottom.
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) consoleLine(std::string("no desktop size: ") + SDL_GetError());
+    const WindowSize size = windowSizeFor(w, h, usable.w, usable.h, kWindowFrameW, kWindowFrameH);
+    SDL_Window* win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win) {
         consoleLine(std::string("can't open a window: ") + SDL_GetError());

@@ -13,6 +13,10 @@ int runWindow(Engine& engine, Renderer& renderer, int fps) {
     const double frameMs = 1000.0 / (fps > 0 ? fps : 60);
     double last = engine.now();
     SdlInput input(engine, renderer);
+    // The window may have opened smaller than the device's screen (see createWindow).
+    int pw = 0, ph = 0;
+    SDL_Window* win = static_cast<SDL_Window*>(renderer.window());
+    if (SDL_GetRendererOutputSize(SDL_GetRenderer(win), &pw, &ph) == 0) engine.area().fit(pw, ph);
     for (;;) {
         if (!input.pump()) return 0;
         input.followTextField();

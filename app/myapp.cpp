@@ -56,6 +56,7 @@ nlohmann::json appStateJson() {
                          {"interstitialUnitID", m.interstitialUnitId}};
     if (m.imageNo) my["image_no"] = *m.imageNo;
     my["left_handed"] = m.leftHanded;
+    my["music_on"] = m.musicOn;
     return {{"globals",
              {{"_W", g.width}, {"_H", g.height}, {"lang", g.lang}, {"isTablet", g.isTablet}, {"GUIScale", g.guiScale}}},
             {"myapp", my}};

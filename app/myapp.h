@@ -46,7 +46,11 @@ struct MyApp {
     int64_t launchWallMs = -1;
     std::optional<int> imageNo;  // the sign browser's card, from 1
     bool leftHanded = false;     // every hand shown as a left hand makes the sign (a player setting)
-    std::string serverUrl;       // the ranking server's base address, ending in "/"
+    // The player's last choice on the menu's music toggle (a player setting); the run's first menu
+    // starts with it, later menus of the run with the music on.
+    bool musicOn = true;
+    bool musicChoiceApplied = false;
+    std::string serverUrl;  // the ranking server's base address, ending in "/"
     eng::Engine* engine = nullptr;
 
     // The modal message box: title "Quindle", the message, one "Okay" button. Returns at once.

@@ -110,11 +110,14 @@ constexpr const char* kSettingsTable =
 void readPlayerSettings() {
     MyApp& app = myapp();
     app.leftHanded = false;
+    app.musicOn = true;
     if (!app.db || !app.db->hasTable("player_settings")) return;
     auto rows = app.db->query("SELECT name, value FROM player_settings WHERE player = ?", {kPlayerRow});
     if (!rows) return;
     for (const nlohmann::json& row : *rows)
         if (row.value("name", "") == "left_handed") app.leftHanded = row["value"] == "1";
+        else if (row.value("name", "") == "music_on")
+            app.musicOn = row["value"] != "0";
 }
 
 bool storeLeftHanded(bool on) {
@@ -142,6 +145,13 @@ bool storePlayerSetting(const std::string& name, const std::string& value) {
     return app.db && app.db->exec(kSettingsTable) &&
            app.db->exec("INSERT OR REPLACE INTO player_settings (player, name, value) VALUES (?, ?, ?)",
                         {kPlayerRow, name, value});
+}
+
+bool storeMusicOn(bool on) {
+    myapp().musicOn = on;
+    if (storePlayerSetting("music_on", on ? "1" : "0")) return true;
+    eng::consoleLine(std::string(kFile) + ": the music setting could not be stored");
+    return false;
 }
 
 }  // namespace quindle

@@ -41,5 +41,7 @@ bool storeLeftHanded(bool on);
 // One setting by name ("" when it was never stored), and storing one (false when it could not be).
 std::string playerSetting(const std::string& name);
 bool storePlayerSetting(const std::string& name, const std::string& value);
+// Sets myapp().musicOn and stores it; false, with a console line, when it could not be stored.
+bool storeMusicOn(bool on);
 
 }  // namespace quindle

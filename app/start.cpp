@@ -128,6 +128,7 @@ void start(eng::Engine& engine) {
     loadSounds(engine);
     // 8. Empty records until the menu loads them.
     app.playerInfo = PlayerInfo();
+    app.musicChoiceApplied = false;  // the first menu of this run starts as the player left the music
     app.levels.clear();
     app.rankingData = nlohmann::json::array();
     app.playerRankPosition = "";

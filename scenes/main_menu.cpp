@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "Engine.h"
 #include "app/database.h"
@@ -106,6 +107,7 @@ class MainMenu final : public eng::Scene {
             if (t.state) engine().audio().resume(eng::kMusicChannel);
             else
                 engine().audio().pause(eng::kMusicChannel);
+            storeMusicOn(t.state);
         };
         auto t = newToggle(&o);
         t->name = "music_toggle";
@@ -114,6 +116,13 @@ class MainMenu final : public eng::Scene {
         t->x = w - 30;
         t->y = usable - 30;
         music_ = static_cast<Toggle*>(view().insert(std::move(t)));
+    }
+
+    // The run's first menu keeps the music as the player last left it; later ones start with it on.
+    void startMutedIfChosen() {
+        if (std::exchange(myapp().musicChoiceApplied, true) || myapp().musicOn) return;
+        music_->setState(false, false);
+        engine().audio().pause(eng::kMusicChannel);
     }
 
     void loadState() {
@@ -161,7 +170,9 @@ class MainMenu final : public eng::Scene {
     }
 
     void show(eng::Phase p) override {
-        if (p == eng::Phase::Will) engine().audio().resume(eng::kMusicChannel);
+        if (p != eng::Phase::Will) return;
+        engine().audio().resume(eng::kMusicChannel);
+        startMutedIfChosen();
     }
 
     void hide(eng::Phase p) override {

@@ -270,6 +270,51 @@ TEST(Menu, MusicFollowsTheToggleAndTheMenusComingsAndGoings) {
     EXPECT_FALSE(app.find("image", "images/sound_on.png").is_null());
 }
 
+TEST(Menu, MusicTurnedOffStaysOffAtTheNextStartOnly) {
+    const std::string docs = qtest::makeTempDir("quindle-music");
+    qtest::AppOptions o;
+    o.documents = docs;
+    auto actions = [](const json& channels) {
+        std::vector<std::string> out;
+        for (const auto& e : channels) out.push_back(e["action"].get<std::string>());
+        return out;
+    };
+    auto channels = [&](qtest::App& app) { return actions(app.events()["channels"]); };
+    using V = std::vector<std::string>;
+    {
+        qtest::App app(o);
+        app.tapName("music_toggle");
+        EXPECT_EQ(app.state()["myapp"]["music_on"], false);
+    }
+    {
+        // Started again: the music is opened as always, and held at once; the toggle shows off.
+        qtest::App app(o);
+        const json ev = app.events();
+        EXPECT_EQ(count(ev["sounds"], [](const json& s) { return s["channel"] == 1; }), 1);
+        EXPECT_EQ(actions(ev["channels"]), (V{"resume", "pause"}));
+        EXPECT_EQ(app.state()["scene_state"]["music_on"], false);
+        EXPECT_FALSE(app.find("image", "images/sound_off.png").is_null());
+        // Within the run everything goes as before: a kept menu resumes on its return, a menu
+        // built anew starts with the music on.
+        app.tapName("letters");
+        app.advance(200);
+        app.goTo("scr_main");
+        EXPECT_EQ(channels(app), (V{"pause", "resume"}));
+        app.tapName("play");
+        app.advance(200);
+        app.goTo("scr_main");
+        EXPECT_EQ(channels(app), (V{"pause", "resume"}));
+        EXPECT_EQ(app.state()["scene_state"]["music_on"], true);
+        // Turned off and on again, it starts on next time.
+        app.tapName("music_toggle");
+        app.tapName("music_toggle");
+        EXPECT_EQ(app.state()["myapp"]["music_on"], true);
+    }
+    qtest::App app(o);
+    EXPECT_EQ(app.state()["scene_state"]["music_on"], true);
+    EXPECT_EQ(channels(app), V{"resume"});
+}
+
 // The player row as the test sees it in the documents folder.
 json row1(const qtest::App& app) {
     json rows = qtest::queryDb(app.documents + "/voc.sqlite", "SELECT * FROM playerinfo WHERE id = 1");

@@ -97,6 +97,12 @@ const Row kRows[] = {
     {"Left hand",
      {"Left hand", "左手", "左手", "왼손", "左手", "Mano izquierda", "Main gauche", "Linke Hand", "Venstre hånd",
       "Mano sinistra", "Левая рука", "Mão esquerda"}},
+    {"no_server",
+     {"Can't reach the ranking server", "無法連線到排行榜伺服器", "无法连接到排行榜服务器",
+      "순위 서버에 연결할 수 없습니다", "ランキングサーバーに接続できません",
+      "No hay conexión con el servidor del ranking", "Serveur du classement injoignable",
+      "Ranglisten-Server nicht erreichbar", "Får ikke kontakt med rangeringsserveren",
+      "Server della classifica non raggiungibile", "Сервер рейтинга недоступен", "Servidor do ranking inacessível"}},
 };
 
 TextTable build() {

@@ -11,6 +11,7 @@
 #include "Engine.h"
 #include "app/myapp.h"
 #include "app/translations.h"
+#include "app/utility.h"
 #include "core/Console.h"
 #include "core/Utf8.h"
 #include "net/ranking_requests.h"
@@ -33,6 +34,12 @@ constexpr int kMaxListDepth = 8;
 // A rank is a short number; a longer body is cut (on a character boundary) so a hostile answer
 // can't stall every frame measuring and drawing a megabyte of text.
 constexpr size_t kMaxRankBytes = 256;
+
+// A request that got no answer: the console says which and why.
+void noAnswer(const std::string& url, const eng::HttpResult& r) {
+    eng::consoleLine("Network error!");
+    eng::consoleLine("ranking server: no answer from " + url + ": " + (r.error.empty() ? "no reason given" : r.error));
+}
 
 class RankingBoard final : public eng::Scene {
 public:
@@ -85,6 +92,7 @@ private:
 
     eng::Image* panel_ = nullptr;
     eng::Text* rankText_ = nullptr;
+    eng::Text* noServer_ = nullptr;
     eng::Group* rows_ = nullptr;      // the rows' pictures, under the glow
     eng::Group* rowTexts_ = nullptr;  // the rows' texts, over it
     eng::Group* hintLayer_ = nullptr;
@@ -134,6 +142,15 @@ void RankingBoard::create() {
     rankText_ = view().add<eng::Text>(rankLine(), font, 14, kRankRed);
     rankText_->name = "RankText";
     rankText_->setPosition(w / 2, barY);
+    // Over the water above the panel, shown while the server can't be reached.
+    noServer_ =
+        view().add<eng::Text>(translations("no_server", globals().lang), font, 14, eng::Color::rgb(255, 255, 255));
+    noServer_->name = "no_server";
+    noServer_->outlineWidth = 1.5f;
+    noServer_->outline = eng::Color::rgb(120, 0, 0);
+    noServer_->setPosition(w / 2, geo_.panelY - TableGeometry::kPanelH / 2 - 14);
+    fitWidth(noServer_, w - 16);
+    noServer_->visible = false;
 
     // The board stays: it keeps its page and rank line for the next visit.
     addHomeButton(view(), engine().stage(), "home", 60, w - 34, h - 31,
@@ -263,16 +280,24 @@ void RankingBoard::uploadTotalScore() {
     totalScore_ = t.total;
     selectLevel_ = t.reached;
     eng::consoleLine(" total score : " + std::to_string(t.total));
-    net::send(net::totalScoreUrl(myapp().serverUrl, t.total, t.reached, myapp().playerInfo.playerId),
-              [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "saved!" : "Network error!"); });
+    const std::string url = net::totalScoreUrl(myapp().serverUrl, t.total, t.reached, myapp().playerInfo.playerId);
+    net::send(url, [url](const eng::HttpResult& r) {
+        if (r.ok) eng::consoleLine("saved!");
+        else
+            noAnswer(url, r);
+    });
 }
 
 void RankingBoard::requestRanking() {
-    net::send(net::rankingAllUrl(myapp().serverUrl), guarded([this](const eng::HttpResult& r) {
+    const std::string url = net::rankingAllUrl(myapp().serverUrl);
+    net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
-                      eng::consoleLine("Network error!");
+                      noAnswer(url, r);
+                      // The player hears why the list is not new; the last one stays below.
+                      noServer_->visible = true;
                       return;
                   }
+                  noServer_->visible = false;
                   // Rows are flat objects; a body nested deeper is hostile (copying or writing out such a
                   // value recurses once per level) and is refused like any body that is no list.
                   bool tooDeep = false;
@@ -296,9 +321,10 @@ void RankingBoard::requestRanking() {
 }
 
 void RankingBoard::requestRank() {
-    net::send(net::rankUrl(myapp().serverUrl, myapp().playerInfo.playerId), guarded([this](const eng::HttpResult& r) {
+    const std::string url = net::rankUrl(myapp().serverUrl, myapp().playerInfo.playerId);
+    net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
-                      eng::consoleLine("Network error!");
+                      noAnswer(url, r);
                       return;
                   }
                   // Shown as it came, but a broken byte must not break the text or the logs, nor a huge
@@ -312,9 +338,10 @@ void RankingBoard::requestRank() {
 }
 
 void RankingBoard::requestPlayers() {
-    net::send(net::playersUrl(myapp().serverUrl), guarded([this](const eng::HttpResult& r) {
+    const std::string url = net::playersUrl(myapp().serverUrl);
+    net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
-                      eng::consoleLine("Network error!");
+                      noAnswer(url, r);
                       return;
                   }
                   if (!onScreen_) return;

@@ -190,16 +190,22 @@ TEST(BoardLateAnswers, StoredNotDrawnUntilTheNextVisit) {
 }
 
 // A failed request changes nothing and says so.
-TEST(BoardFailures, NetworkErrorsKeepListAndLine) {
-    Documents docs;
-    docs.write("ranking_data.json", makeRows(3).dump());
-    qtest::DriverProcess d({"--server", "http://127.0.0.1:1/"}, docs.path());
+// From the menu to the board, its requests answered or failed; the console's lines from the
+// board's own requests on.
+void openBoardWithoutServer(qtest::DriverProcess& d) {
     d.advance(500);
     d.settle();
     d.events();
     d.tapName("ranking");
     d.advance(300);
     d.settle();
+}
+
+TEST(BoardFailures, NetworkErrorsKeepListAndLine) {
+    Documents docs;
+    docs.write("ranking_data.json", makeRows(3).dump());
+    qtest::DriverProcess d({"--server", "http://127.0.0.1:1/"}, docs.path());
+    openBoardWithoutServer(d);
     json st = d.state();
     json lines = d.events()["console"];
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Network error!"), 4);
@@ -211,6 +217,37 @@ TEST(BoardFailures, NetworkErrorsKeepListAndLine) {
     json line = d.ok({{"op", "find"}, {"name", "RankText"}})["object"];
     EXPECT_EQ(line["text"], kLine);
     d.quit();
+}
+
+// No server: one line on the board in the interface's language over the last list, and the
+// console names each address and why it got no answer.
+TEST(BoardFailures, NoServerIsSaidInOneLineAndTheConsoleSaysWhy) {
+    const std::pair<const char*, const char*> locales[] = {{"en_US", "Can't reach the ranking server"},
+                                                           {"zh_TW", "無法連線到排行榜伺服器"},
+                                                           {"de_DE", "Ranglisten-Server nicht erreichbar"}};
+    for (const auto& [locale, line] : locales) {
+        SCOPED_TRACE(locale);
+        Documents docs;
+        docs.write("ranking_data.json", makeRows(3).dump());
+        qtest::DriverProcess d({"--server", "http://127.0.0.1:1/", "--locale", locale}, docs.path());
+        openBoardWithoutServer(d);
+        EXPECT_TRUE(d.has({{"name", "no_server"}, {"text", line}}));
+        EXPECT_TRUE(d.has({{"name", "row3_name"}, {"text", "P3"}}));
+        json lines = d.events()["console"];
+        for (const char* page : {"ranking_all.php", "player_rank.php", "noofplayer.php", "player_insert.php?flag=3"}) {
+            const bool said = std::any_of(lines.begin(), lines.end(), [&](const json& l) {
+                const std::string s = l;
+                return s.rfind("ranking server: no answer from http://127.0.0.1:1/quindle/", 0) == 0 &&
+                       s.find(page) != std::string::npos && s.find("Couldn't connect to server") != std::string::npos;
+            });
+            EXPECT_TRUE(said) << page;
+        }
+        d.quit();
+    }
+    // A server that answers: no such line.
+    BoardApp app;
+    app.openBoard();
+    EXPECT_FALSE(app.driver().has({{"name", "no_server"}}));
 }
 
 // A rank body that is no short text: shown with its broken bytes replaced, and cut.

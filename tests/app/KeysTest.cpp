@@ -32,6 +32,7 @@ TEST(Keys, EscapeLeavesEveryScreenAsItsHomeButtonDoes) {
         {{"ranking"}, "scr_voc_olympic", "scr_main"},
         {{"progress"}, "scr_progress", "scr_main"},
         {{"progress", "review"}, "scr_review", "scr_progress"},
+        {{"words"}, "scr_words", "scr_main"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);

@@ -1,6 +1,7 @@
 #include "net/ranking_requests.h"
 
 #include "core/Base64.h"
+#include "core/Console.h"
 
 namespace quindle::net {
 
@@ -74,6 +75,12 @@ eng::RequestId send(const std::string& url, eng::HttpCallback done) {
         return 0;
     }
     return gClient->get(url, std::move(done));
+}
+
+void reportNoAnswer(const std::string& url, const eng::HttpResult& result) {
+    eng::consoleLine("Network error!");
+    eng::consoleLine("ranking server: no answer from " + url + ": " +
+                     (result.error.empty() ? "no reason given" : result.error));
 }
 
 }  // namespace quindle::net

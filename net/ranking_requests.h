@@ -27,5 +27,7 @@ void setClient(eng::Http* http);
 // Sends a GET through that client; `done` runs on the main thread. Without a client, `done`
 // hears of a network failure at once.
 eng::RequestId send(const std::string& url, eng::HttpCallback done);
+// For a request that got no answer: "Network error!", then a line naming the URL and the reason.
+void reportNoAnswer(const std::string& url, const eng::HttpResult& result);
 
 }  // namespace quindle::net

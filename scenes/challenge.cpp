@@ -386,8 +386,12 @@ private:
         const long long reached = compute_total_score();
         const std::string& id = myapp().playerInfo.playerId;
         // The answer may come after the screen was left; it only writes to the console.
-        net::send(net::totalScoreUrl(myapp().serverUrl, totalScore_, reached, id),
-                  [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "saved!" : "Network error!"); });
+        const std::string url = net::totalScoreUrl(myapp().serverUrl, totalScore_, reached, id);
+        net::send(url, [url](const eng::HttpResult& r) {
+            if (r.ok) eng::consoleLine("saved!");
+            else
+                net::reportNoAnswer(url, r);
+        });
     }
 
     void go_home() {

@@ -137,9 +137,9 @@ class MainMenu final : public eng::Scene {
         const std::string url = net::registerUrl(myapp().serverUrl, myapp().playerInfo.name, country_);
         // The answer is handled even after the menu has gone: it only touches the record and the
         // database as they are then.
-        net::send(url, [](const eng::HttpResult& r) {
+        net::send(url, [url](const eng::HttpResult& r) {
             if (!r.ok) {
-                eng::consoleLine("Network error!");
+                net::reportNoAnswer(url, r);
                 return;
             }
             // A refusal (any status but 2xx) carries no id, whatever its body says.

@@ -152,8 +152,13 @@ class PlayerProfile final : public eng::Scene {
         // Only a profile that is stored says so; the typed values stay on screen either way.
         const bool stored = storeProfile();
         if (!stored) eng::consoleLine("Save: the profile could not be stored on this device; it is only sent");
-        net::send(net::profileUrl(myapp().serverUrl, info.name, country_, info.gender, info.playerId, info.age),
-                  [](const eng::HttpResult& r) { eng::consoleLine(r.ok ? "update success!" : "Network error!"); });
+        const std::string url =
+            net::profileUrl(myapp().serverUrl, info.name, country_, info.gender, info.playerId, info.age);
+        net::send(url, [url](const eng::HttpResult& r) {
+            if (r.ok) eng::consoleLine("update success!");
+            else
+                net::reportNoAnswer(url, r);
+        });
         myapp().ShowAlert(stored ? "Saved !" : translations("Not saved", globals().lang));
     }
 

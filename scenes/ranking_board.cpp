@@ -35,12 +35,6 @@ constexpr int kMaxListDepth = 8;
 // can't stall every frame measuring and drawing a megabyte of text.
 constexpr size_t kMaxRankBytes = 256;
 
-// A request that got no answer: the console says which and why.
-void noAnswer(const std::string& url, const eng::HttpResult& r) {
-    eng::consoleLine("Network error!");
-    eng::consoleLine("ranking server: no answer from " + url + ": " + (r.error.empty() ? "no reason given" : r.error));
-}
-
 class RankingBoard final : public eng::Scene {
 public:
     nlohmann::json state() const override {
@@ -284,7 +278,7 @@ void RankingBoard::uploadTotalScore() {
     net::send(url, [url](const eng::HttpResult& r) {
         if (r.ok) eng::consoleLine("saved!");
         else
-            noAnswer(url, r);
+            net::reportNoAnswer(url, r);
     });
 }
 
@@ -292,7 +286,7 @@ void RankingBoard::requestRanking() {
     const std::string url = net::rankingAllUrl(myapp().serverUrl);
     net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
-                      noAnswer(url, r);
+                      net::reportNoAnswer(url, r);
                       // The player hears why the list is not new; the last one stays below.
                       noServer_->visible = true;
                       return;
@@ -324,7 +318,7 @@ void RankingBoard::requestRank() {
     const std::string url = net::rankUrl(myapp().serverUrl, myapp().playerInfo.playerId);
     net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
-                      noAnswer(url, r);
+                      net::reportNoAnswer(url, r);
                       return;
                   }
                   // Shown as it came, but a broken byte must not break the text or the logs, nor a huge
@@ -341,7 +335,7 @@ void RankingBoard::requestPlayers() {
     const std::string url = net::playersUrl(myapp().serverUrl);
     net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
-                      noAnswer(url, r);
+                      net::reportNoAnswer(url, r);
                       return;
                   }
                   if (!onScreen_) return;

@@ -363,7 +363,13 @@ TEST(Registration, WithoutANetworkNothingChangesAndEveryBuildTriesAgain) {
     app.advance(20);
     json ev = app.events();
     EXPECT_TRUE(hasLine(ev, "Network error!"));
-    EXPECT_EQ(ev["requests"].size(), 1u);
+    ASSERT_EQ(ev["requests"].size(), 1u);
+    // A line names the request and why it got no answer.
+    const std::string said = "ranking server: no answer from " + ev["requests"][0].get<std::string>() + ": ";
+    EXPECT_TRUE(std::any_of(ev["console"].begin(), ev["console"].end(), [&](const json& line) {
+        const std::string l = line;
+        return l.rfind(said, 0) == 0 && l.size() > said.size();
+    })) << ev["console"];
     const std::string before = qtest::readFile(app.documents + "/voc.sqlite");
     EXPECT_EQ(row1(app)["connected"], "FALSE");
     app.tapName("ranking");

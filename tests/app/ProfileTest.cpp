@@ -212,7 +212,18 @@ TEST(ProfileScreen, SaveWritesTheRowSendsTheProfileAndSaysSaved) {
             if (online) {
                 EXPECT_EQ(stub.seen(), std::vector<std::string>{"/quindle/player_insert.php" + query});
             }
-            EXPECT_EQ(ev["console"], json::array({online ? "update success!" : "Network error!"}));
+            if (online) {
+                EXPECT_EQ(ev["console"], json::array({"update success!"}));
+            } else {
+                ASSERT_EQ(ev["console"].size(), 2u);
+                EXPECT_EQ(ev["console"][0], "Network error!");
+                const std::string why = ev["console"][1];
+                EXPECT_EQ(
+                    why.rfind("ranking server: no answer from " + o.server + "quindle/player_insert.php" + query + ": ",
+                              0),
+                    0u)
+                    << why;
+            }
             p.app.tapName("Okay");
             EXPECT_EQ(p.app.find("text", "Saved !"), json());
         }

@@ -10,15 +10,7 @@ namespace quindle {
 
 namespace {
 
-// en, zh-Hant, zh-Hans, ko, ja, es, fr, de, no, it, ru, pt.
-struct Row {
-    const char* key;
-    const char* text[12];
-};
-
-const char* const kCodes[12] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es", "fr", "de", "no", "it", "ru", "pt"};
-
-const Row kLabels[] = {
+const TextRow kLabels[] = {
     {"now_you_try",
      {"Now you try", "換你試試", "换你试试", "이제 해 봐요", "やってみよう", "Ahora tú", "À toi !", "Jetzt du",
       "Nå prøver du", "Ora tocca a te", "Теперь ты", "Agora é sua vez"}},
@@ -61,7 +53,7 @@ const Row kLabels[] = {
       "Ancora", "Ещё раз", "De novo"}},
 };
 
-const Row kFingers[] = {
+const TextRow kFingers[] = {
     {"finger_thumb",
      {"thumb", "拇指", "拇指", "엄지를", "親指", "tu pulgar", "ton pouce", "deinen Daumen", "tommelen", "il pollice",
       "большой палец", "o polegar"}},
@@ -94,7 +86,7 @@ const Row kFingers[] = {
       "lillefingeren", "del mignolo", "мизинца", "do mindinho"}},
 };
 
-const Row kCorrections[] = {
+const TextRow kCorrections[] = {
     {"fix_point_up",
      {"Turn your hand so your fingers point up.", "轉一轉手，讓手指朝上。", "转一转手，让手指朝上。",
       "손가락이 위를 향하게 손을 돌려요.", "ゆびが上をむくように手を回してね。",
@@ -224,17 +216,9 @@ const Row kCorrections[] = {
       "Tieni ferma la mano.", "Держи руку неподвижно.", "Mantenha a mão parada."}},
 };
 
-// The column of the first code of the language's fallbacks the table has (English at worst).
-int column(const std::string& lang) {
-    for (const std::string& code : languageFallbacks(lang))
-        for (int i = 0; i < 12; ++i)
-            if (code == kCodes[i]) return i;
-    return 0;
-}
-
 template <size_t N>
-const char* lookUp(const Row (&rows)[N], const std::string& key, int col) {
-    for (const Row& r : rows)
+const char* lookUp(const TextRow (&rows)[N], const std::string& key, size_t col) {
+    for (const TextRow& r : rows)
         if (key == r.key) return r.text[col];
     return nullptr;
 }
@@ -247,12 +231,12 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 }  // namespace
 
 std::string signCheckText(const std::string& key, const std::string& lang) {
-    const char* t = lookUp(kLabels, key, column(lang));
+    const char* t = lookUp(kLabels, key, languageColumn(lang));
     return t ? t : "";
 }
 
 std::string correctionText(const signcheck::Correction& c, const std::string& lang) {
-    const int col = column(lang);
+    const size_t col = languageColumn(lang);
     const char* sentence = lookUp(kCorrections, signcheck::messageKey(c), col);
     if (!sentence) return signcheck::englishText(c);
     std::string s = sentence;

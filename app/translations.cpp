@@ -6,18 +6,12 @@
 
 namespace quindle {
 
+const char* const kLanguageCodes[kLanguageCount] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es",
+                                                    "fr", "de",      "no",      "it", "ru", "pt"};
+
 namespace {
 
-// One row per key: en, zh-Hant, zh-Hans, then ko, ja, es, fr, de, no, it, ru, pt.
-// nullptr: no entry for that language; "": an entry with an empty text.
-struct Row {
-    const char* key;
-    const char* text[12];
-};
-
-const char* const kCodes[12] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es", "fr", "de", "no", "it", "ru", "pt"};
-
-const Row kRows[] = {
+const TextRow kRows[] = {
     {"highscore",
      {"High Score", "最高分數", "最高分数", "최고 점수", "ハイスコア", "Récord", "Meilleur score", "Highscore",
       "Rekord", "Record", "Рекорд", "Recorde"}},
@@ -107,10 +101,10 @@ const Row kRows[] = {
 
 TextTable build() {
     TextTable t;
-    for (const Row& r : kRows) {
+    for (const TextRow& r : kRows) {
         auto& byLang = t[r.key];
-        for (int i = 0; i < 12; ++i)
-            if (r.text[i]) byLang[kCodes[i]] = r.text[i];
+        for (size_t i = 0; i < kLanguageCount; ++i)
+            if (r.text[i]) byLang[kLanguageCodes[i]] = r.text[i];
     }
     return t;
 }
@@ -170,6 +164,13 @@ std::string translations(const std::string& key, const std::string& lang) {
         if (it != row->second.end() && !it->second.empty()) return it->second;
     }
     return key;
+}
+
+size_t languageColumn(const std::string& lang) {
+    for (const std::string& code : languageFallbacks(lang))
+        for (size_t i = 0; i < kLanguageCount; ++i)
+            if (code == kLanguageCodes[i]) return i;
+    return 0;
 }
 
 }  // namespace quindle

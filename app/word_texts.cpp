@@ -6,15 +6,7 @@ namespace quindle {
 
 namespace {
 
-const char* const kCodes[] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es", "fr", "de", "no", "it", "ru", "pt"};
-constexpr size_t kLanguages = std::size(kCodes);
-
-struct Row {
-    const char* key;
-    const char* text[kLanguages];
-};
-
-const Row kTexts[] = {
+const TextRow kTexts[] = {
     {"prompt",
      {"Type the word, press Enter", "輸入這個字，按 Enter", "输入这个词，按 Enter", "단어를 입력하고 Enter",
       "ことばを入力して Enter", "Escribe la palabra y Enter", "Tape le mot, puis Entrée", "Wort tippen, dann Enter",
@@ -84,22 +76,18 @@ const Row kTexts[] = {
 
 std::vector<std::string> wordTextKeys() {
     std::vector<std::string> keys;
-    for (const Row& r : kTexts) keys.push_back(r.key);
+    for (const TextRow& r : kTexts) keys.push_back(r.key);
     return keys;
 }
 
 const std::vector<std::string>& wordTextLanguages() {
-    static const std::vector<std::string> codes(std::begin(kCodes), std::end(kCodes));
+    static const std::vector<std::string> codes(std::begin(kLanguageCodes), std::end(kLanguageCodes));
     return codes;
 }
 
 std::string wordText(const std::string& key, const std::string& lang) {
-    for (const Row& r : kTexts) {
-        if (key != r.key) continue;
-        for (const std::string& code : languageFallbacks(lang))
-            for (size_t i = 0; i < kLanguages; ++i)
-                if (code == kCodes[i]) return r.text[i];
-    }
+    for (const TextRow& r : kTexts)
+        if (key == r.key) return r.text[languageColumn(lang)];
     return "";
 }
 

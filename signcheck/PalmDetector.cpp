@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DepthwiseConvolution.h"
+
 namespace signcheck {
 
 namespace {
@@ -36,6 +38,7 @@ float iou(const Candidate& a, const Candidate& b) {
 }  // namespace
 
 bool loadNetwork(const std::string& onnxPath, cv::dnn::Net& net, std::string& error) {
+    useOwnDepthwiseConvolution();
     try {
         net = cv::dnn::readNetFromONNX(onnxPath);
     } catch (const cv::Exception& e) {

@@ -1,8 +1,9 @@
 // The sign check's cost per camera frame, on one core: the landmark network on a tracked
 // region (the target is under 20 ms at its 224 px input), the palm detector (run only until a
 // hand is found), and the whole path from a camera frame to the correction to show: the recorded
-// camera's frame, tracking, and the attempt's judgement of shape and movement. Prints medians in
-// ms (elapsed and processor time), their ratio to the 20 ms target, and the machine's load
+// camera's frame, tracking, and the attempt's judgement of shape and movement. First both networks
+// alone, with OpenCV's own convolutions and with our depthwise one, side by side. Prints medians
+// in ms (elapsed and processor time), their ratio to the 20 ms target, and the machine's load
 // average (it is shared: run under `taskset -c N` for one core).
 #include <algorithm>
 #include <chrono>
@@ -14,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+
 #include "camera/PlaybackCamera.h"
 #include "core/Clock.h"
 #include "signcheck/Attempt.h"
+#include "signcheck/DepthwiseConvolution.h"
 #include "signcheck/HandTracker.h"
 
 using namespace signcheck;
@@ -57,10 +62,42 @@ void report(const char* what, Timing t) {
                 t.wallMs / kTargetMs, t.cpuMs, t.cpuMs / kTargetMs);
 }
 
+// A network read from assets/handmodel with a random picture of its input size as input.
+cv::dnn::Net networkOnNoise(const std::string& file, int size) {
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(std::string(QUINDLE_ASSETS_DIR) + "/handmodel/" + file);
+    cv::Mat input(std::vector<int>{1, 3, size, size}, CV_32F);
+    cv::randu(input, 0, 1);
+    net.setInput(input);
+    return net;
+}
+
+// Each network alone, as OpenCV 4.6 runs it and with our depthwise convolution.
+void compareConvolutions() {
+    const std::pair<const char*, int> networks[] = {{"hand_landmark.onnx", 224}, {"palm_detection.onnx", 192}};
+    std::vector<cv::dnn::Net> openCvs;
+    for (auto [file, size] : networks) openCvs.push_back(networkOnNoise(file, size));
+    useOwnDepthwiseConvolution();  // only the networks read from here on have it
+    for (size_t i = 0; i < openCvs.size(); ++i) {
+        cv::dnn::Net ours = networkOnNoise(networks[i].first, networks[i].second);
+        Timing before = measure([&] { openCvs[i].forward(); });
+        Timing after = measure([&] { ours.forward(); });
+        std::string what = std::string(networks[i].first) + ", OpenCV's convolutions";
+        report(what.c_str(), before);
+        what = std::string(networks[i].first) + ", our depthwise one";
+        report(what.c_str(), after);
+        std::printf("%-48s %7.2f x (processor time %.2f x)\n", "  ours to OpenCV's", after.wallMs / before.wallMs,
+                    after.cpuMs / before.cpuMs);
+    }
+}
+
 }  // namespace
 
 int main() {
     setInferenceThreads(1);
+    std::string load;
+    std::getline(std::ifstream("/proc/loadavg"), load);
+    std::printf("one inference thread, median of %d; load average %s\n", kRounds, load.c_str());
+    compareConvolutions();
     std::string error;
     auto tracker = HandTracker::open(std::string(QUINDLE_ASSETS_DIR) + "/handmodel", error);
     eng::VirtualClock clock;
@@ -82,9 +119,7 @@ int main() {
         return 1;
     }
     Region tracked = *tracker->tracked();
-    std::string load;
-    std::getline(std::ifstream("/proc/loadavg"), load);
-    std::printf("frame %d x %d, one inference thread, median of %d; load average %s\n", w, h, kRounds, load.c_str());
+    std::printf("frame %d x %d\n", w, h);
     report("landmark network on a tracked region", measure([&] { tracker->lookIn(rgb.data(), w, h, tracked); }));
     tracker->setGuide(std::nullopt);
     report("palm detector and landmarks (hand not yet found)", measure([&] {

@@ -72,9 +72,10 @@ struct Sums {
 
 }  // namespace
 
-int main() {
+// Usage: bench_signcheck_accuracy [MODEL_DIR] (the networks; the app's assets/handmodel unless given).
+int main(int argc, char** argv) {
     std::string error;
-    auto tracker = HandTracker::open(std::string(QUINDLE_ASSETS_DIR) + "/handmodel", error);
+    auto tracker = HandTracker::open(argc > 1 ? argv[1] : std::string(QUINDLE_ASSETS_DIR) + "/handmodel", error);
     if (!tracker) {
         std::fprintf(stderr, "bench_signcheck_accuracy: %s\n", error.c_str());
         return 1;
@@ -154,14 +155,19 @@ int main() {
         std::string heldAs;
         if (held) {
             Features ft = featuresOf(*held);
-            heldRight += judge(ft, target).right;
+            Verdict hv = judge(ft, target);
+            heldRight += hv.right;
+            if (!hv.right) heldAs = " (" + englishText(hv.corrections[0]) + ")";
+            featureLines.push_back(sign + " held m  " + featureLine(held->world, featuresOf(held->world)));
+            Landmarks heldPicture = signerFrame(held->image);
+            featureLines.push_back(sign + " held p  " + featureLine(heldPicture, featuresOf(heldPicture)));
             for (const std::string& o : signs)
                 if (judge(ft, *reference(o)).right) {
                     heldAs += " " + o;
                     if (o != sign) ++(sameShape(sign, o) ? heldAsSameShape : heldAsOther);
                 }
         }
-        verdicts.back() += "  | held:" + (held ? heldAs.empty() ? std::string(" none") : heldAs : " lost");
+        verdicts.back() += "  | held:" + (held ? heldAs : std::string(" lost"));
     }
     std::printf("\nper landmark, mean mm over the signs (picture plane / space):\n");
     for (int i = 0; i < kLandmarks; ++i)

@@ -12,12 +12,15 @@ Features featuresOf(const Hand& hand) {
     Features picture = featuresOf(signerFrame(hand.image));
     f.pointing = picture.pointing;
     f.facing = picture.facing;
-    // The picture shows where the thumb's tip is better than the metric points do; in a fist
-    // the two readings of where the thumb lies are both needed (a drawn fist's thumb is read in
-    // much the same place whatever the sign).
+    // The picture shows where the thumb's tip and the fingertips are better than the metric
+    // points do; in a fist the two readings of where the thumb lies are both needed (a drawn
+    // fist's thumb is read in much the same place whatever the sign).
     f.thumbTip = picture.thumbTip;
+    f.tipHeight = picture.tipHeight;
     bool fist = std::all_of(f.bend.begin() + 1, f.bend.end(), [](float b) { return b >= 0.6f; });
-    if (fist && (picture.thumb != f.thumb || picture.thumbFinger != f.thumbFinger)) f.thumbUnsure = true;
+    // Fingertips both readings rest on the thumb (E) say where it is: under them.
+    bool under = f.tipsOnThumb && picture.tipsOnThumb;
+    if (fist && !under && (picture.thumb != f.thumb || picture.thumbFinger != f.thumbFinger)) f.thumbUnsure = true;
     return f;
 }
 

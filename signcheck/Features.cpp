@@ -15,6 +15,8 @@ constexpr float kTouch = 0.25f;
 // Fingers bent more than this on average make a fist, where the thumb's place is read against
 // their front.
 constexpr float kFist = 0.45f;
+// A finger bent less than this is held up (a camera reads a straight finger bent up to 0.3).
+constexpr float kStraightish = 0.35f;
 
 float angleBetween(Point a, Point b) {
     float la = length(a), lb = length(b);
@@ -75,6 +77,7 @@ Features featuresOf(const Landmarks& h) {
         Point base = h[fingerPoint(Finger(f), 0)];
         r.knuckle[f] =
             std::clamp(angleBetween(base - h[kWrist], h[fingerPoint(Finger(f), 1)] - base) / (kPi / 2), 0.f, 1.f);
+        r.tipHeight[f] = pf.local(h[tip(Finger(f))]).y - pf.local(base).y;
         fingersBend += r.bend[f] / 4;
     }
 
@@ -102,7 +105,9 @@ Features featuresOf(const Landmarks& h) {
     } else if (r.bend[1] < 0.3f && t.y > 1.05f && t.x > indexSide + 0.05f &&
                t.x < pf.local(h[fingerPoint(Finger::Middle, 0)]).x + 0.1f) {
         r.thumb = ThumbPlace::Between;
-    } else if (fingersBend < kFist) {
+    } else if (fingersBend < kFist && (r.bend[3] < 0.5f || r.bend[4] < 0.5f)) {
+        // On the palm behind straight fingers (B, 4); a thumb held over a bent ring and little
+        // finger lies across them (U, V, H), however straight the other two.
         r.thumb = t.x > indexSide + 0.05f ? ThumbPlace::Palm : ThumbPlace::Out;
     } else if (t.x < indexSide + 0.02f && !r.touchesThumb[int(Finger::Index)]) {
         // Beside the first finger, not over its tip (N's thumb read at the fist's edge).
@@ -146,9 +151,11 @@ Features featuresOf(const Landmarks& h) {
     }
     r.spread = pairs ? spreadSum / float(pairs) : 0;
 
-    // Crossed: the middle fingertip lies on the first finger's side of the first fingertip.
-    float indexTip = pf.local(h[tip(Finger::Index)]).x, middleTip = pf.local(h[tip(Finger::Middle)]).x;
-    r.crossed = r.bend[1] < kFist && r.bend[2] < kFist && middleTip < indexTip;
+    // Crossed: the two straight fingers lean into each other, their tips meeting or passing (in
+    // less than a third of the room between their middle joints; U's side by side keep it all).
+    float tipGap = pf.local(h[tip(Finger::Middle)]).x - pf.local(h[tip(Finger::Index)]).x;
+    float jointGap = mid[2].x - mid[1].x;
+    r.crossed = r.bend[1] < kStraightish && r.bend[2] < kStraightish && tipGap < jointGap / 3;
     return r;
 }
 

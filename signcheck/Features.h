@@ -25,6 +25,9 @@ struct Features {
     // Per finger, the bend at its knuckle alone: 0 straight, 1 a right angle (X hooks its first
     // finger with a straight knuckle; a fist closes at the knuckles).
     std::array<float, kFingers> knuckle{};
+    // Per finger, how high its tip is above its knuckle along the palm, in palm lengths: a finger
+    // curled into the palm folds its tip down below the knuckle, X's hook keeps it up.
+    std::array<float, kFingers> tipHeight{};
     ThumbPlace thumb = ThumbPlace::Out;
     // For Under: the finger whose side the thumb's tip comes out beside, toward the pinky
     // (Index: between first and middle finger). For Tip: the finger it touches (the first

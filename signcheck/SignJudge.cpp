@@ -15,8 +15,9 @@ constexpr float kBendSlack = 0.25f;
 // holding it.
 constexpr float kTurnSlackDeg = 40;
 
-// A tucked thumb (T, N, M) bends fully: one bent this much less is not tucked in its place (a
-// camera reads N's thumb lying straight along the fingers, under T's first finger).
+// A tucked thumb (T, N, M) and one folded under the fingertips (E) bend fully: one bent this
+// much less is not tucked in its place (a camera reads N's thumb lying straight along the
+// fingers, under T's first finger, and M's under fingertips that rest on it as E's).
 constexpr float kThumbBendSlack = 0.35f;
 // Where the thumb meets a finger that comes down to it (7, 6), its tip this close in height to
 // the sign's (W holds the little finger's nail higher up).
@@ -24,9 +25,13 @@ constexpr float kThumbUpSlack = 0.15f;
 // A thumb the sign holds far out to the side (5, L, Y, 3, 10: a palm length across) this close
 // to it across the palm (an 8 read with its fingers open keeps its thumb near the first finger).
 constexpr float kThumbOutSlack = 0.4f;
-// Fingers all curved alike (C, O): their mean bend this close to the sign's (an open 5 is not a
+// Fingers curved alike (C, O, D): their mean bend this close to the sign's (an open 5 is not a
 // C just because each finger is within the slack of one).
 constexpr float kCurveSlack = 0.12f;
+
+// A curled finger's tip lies at least this far below its knuckle (palm lengths; X's hooked tip
+// stays above it).
+constexpr float kTipDown = 0.1f;
 
 // Neighbouring straight fingers further apart than this are spread (V, 4).
 constexpr float kSpreadDeg = 5;
@@ -133,14 +138,18 @@ Verdict judge(const Features& learner, const Features& target) {
     bool thumbRight = learner.thumb == target.thumb;
     if (thumbRight && (target.thumb == ThumbPlace::Under || target.thumb == ThumbPlace::Tip))
         thumbRight = learner.thumbFinger == target.thumbFinger;
-    // A thumb laid across fingers the sign closes rests near their tips: a camera often reads it
-    // as touching one, which is right as long as that finger is closed (not D's loop).
+    // A thumb laid across fingers the sign closes (S, U), or holding the closed little finger down
+    // (W), rests near their tips: a camera often reads it as touching one, which is right as long
+    // as that finger is closed (not D's loop) and, for the ring and little finger, the thumb is as
+    // high as the sign holds it (6 brings the little finger down to the thumb, W holds it high).
     int touched = int(learner.thumbFinger);
-    if (target.thumb == ThumbPlace::Across && learner.thumb == ThumbPlace::Tip && target.bend[touched] >= 0.85f &&
-        learner.bend[touched] >= 0.6f)
+    if ((target.thumb == ThumbPlace::Across || target.thumb == ThumbPlace::Palm) && learner.thumb == ThumbPlace::Tip &&
+        target.bend[touched] >= 0.85f && learner.bend[touched] >= 0.6f &&
+        (touched < int(Finger::Ring) || std::abs(learner.thumbTip.y - target.thumbTip.y) <= kThumbUpSlack))
         thumbRight = true;
     if (learner.thumbUnsure) thumbRight = false;
-    if (target.thumb == ThumbPlace::Under && target.bend[0] - learner.bend[0] > kThumbBendSlack) thumbRight = false;
+    if ((target.thumb == ThumbPlace::Under || target.tipsOnThumb) && target.bend[0] - learner.bend[0] > kThumbBendSlack)
+        thumbRight = false;
     if (target.thumb == ThumbPlace::Tip && target.thumbFinger >= Finger::Ring &&
         std::abs(learner.thumbTip.y - target.thumbTip.y) > kThumbUpSlack)
         thumbRight = false;
@@ -169,23 +178,27 @@ Verdict judge(const Features& learner, const Features& target) {
         }
         // A finger the sign closes is closed enough once clearly bent along the finger, the
         // first and middle finger at the knuckle too (X's hook is not a fist; a camera reads the
-        // knuckles of the ring and little finger folded behind the others poorly), and a straight
-        // one straight enough until it clearly bends: a camera's landmarks of a real hand (and of
-        // the app's pictures) never quite reach a full fist or a ruler-straight finger.
+        // knuckles of the ring and little finger folded behind the others poorly) or with its tip
+        // folded down below the knuckle (X's hook keeps it up), and a straight one straight
+        // enough until it clearly bends: a camera's landmarks of a real hand (and of the app's
+        // pictures) never quite reach a full fist or a ruler-straight finger.
         bool knuckleClosed = f > 2 || learner.knuckle[f] >= 0.4f;
-        if (target.bend[f] >= 0.85f && learner.bend[f] >= 0.6f && knuckleClosed) continue;
+        bool tipFoldedDown = learner.bend[f] >= 0.45f && learner.tipHeight[f] <= -kTipDown;
+        if (target.bend[f] >= 0.85f && ((learner.bend[f] >= 0.6f && knuckleClosed) || tipFoldedDown)) continue;
         if (target.bend[f] <= 0.15f && learner.bend[f] <= 0.35f) continue;
         if (std::abs(d) > kBendSlack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
     }
-    // Fingers curved alike are judged together too: each may be within the slack while the hand
-    // as a whole is clearly more open or more closed.
-    bool curved =
-        std::all_of(target.bend.begin() + 1, target.bend.end(), [](float b) { return b >= 0.2f && b <= 0.7f; });
-    if (curved && fingers.empty()) {
+    // Fingers curved alike (C and O's four, D's three round to the thumb) are judged together too:
+    // each may be within the slack while they are clearly more open or more closed as a whole (an
+    // open 5 is no C, 1's fingers closed into the palm are no D's loop).
+    std::vector<int> curved;
+    for (int f = 1; f < kFingers; ++f)
+        if (target.bend[f] >= 0.2f && target.bend[f] <= 0.7f) curved.push_back(f);
+    if (curved.size() >= 3 && fingers.empty()) {
         float mean = 0;
-        int most = 1;
-        for (int f = 1; f < kFingers; ++f) {
-            mean += (learner.bend[f] - target.bend[f]) / 4;
+        int most = curved[0];
+        for (int f : curved) {
+            mean += (learner.bend[f] - target.bend[f]) / float(curved.size());
             if (std::abs(learner.bend[f] - target.bend[f]) > std::abs(learner.bend[most] - target.bend[most])) most = f;
         }
         if (std::abs(mean) > kCurveSlack)

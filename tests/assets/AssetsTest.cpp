@@ -318,9 +318,9 @@ TEST(AssetFolder, ShipsNothingOutsideTheManifestAndStaysSmall) {
         total += f.file_size();
     }
     for (const auto& p : expected) EXPECT_TRUE(fs::is_regular_file(kAssets / p)) << "missing: " << p;
-    // About 8 MB of it is the two hand networks (float32 weights; a phone package compresses them to
+    // About 15 MB of it is the two hand networks (float32 weights; a phone package compresses them to
     // about half).
-    EXPECT_LT(total, 23u * 1000 * 1000) << "assets/ is " << total << " bytes";
+    EXPECT_LT(total, 26u * 1000 * 1000) << "assets/ is " << total << " bytes";
 }
 
 // Two sign pictures count as distinct when their 64 x 64 grey thumbnails

@@ -219,8 +219,39 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
              {"i", "thumb read on the tip of a first finger half open",
               [](Features& f) { f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Index, f.bend[1] = 0.5f; },
               Correction{K::ThumbAcross, Finger::Thumb}},
-             {"x", "middle finger's knuckle read straight", [](Features& f) { f.bend[2] = 0.74f, f.knuckle[2] = 0.3f; },
+             {"x", "middle finger's knuckle read straight, its tip at the knuckle",
+              [](Features& f) { f.bend[2] = 0.74f, f.knuckle[2] = 0.3f, f.tipHeight[2] = 0; },
               Correction{K::Bend, Finger::Middle}},
+             // The full network's readings. The I and J pictures: the first finger read half open
+             // and straight at the knuckle, its tip folded down below the knuckle: closed.
+             {"i", "first finger read half open, tip below the knuckle",
+              [](Features& f) { f.bend[1] = 0.51f, f.knuckle[1] = 0.3f, f.tipHeight[1] = -0.14f; }, std::nullopt},
+             // X offered for S: the hooked first finger keeps its tip up.
+             {"s", "first finger half open, tip above the knuckle",
+              [](Features& f) { f.bend[1] = 0.5f, f.knuckle[1] = 0.25f, f.tipHeight[1] = 0.15f; },
+              Correction{K::Bend, Finger::Index}},
+             // The W picture: the thumb holding the closed little finger read touching its tip, as
+             // high as W holds it; 6's thumb meets the little finger lower down.
+             {"w", "thumb read on the closed little finger's tip",
+              [](Features& f) { f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Pinky, f.bend[4] = 0.66f; },
+              std::nullopt},
+             {"w", "thumb read on the little finger's tip, low as in 6",
+              [](Features& f) {
+                  f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Pinky, f.bend[4] = 0.66f, f.thumbTip.y -= 0.24f;
+              },
+              Correction{K::ThumbPalm, Finger::Thumb}},
+             // M read as E: fingertips resting on a thumb that lies nearly straight under them.
+             {"e", "thumb read less folded", [](Features& f) { f.bend[0] = 0.47f; },
+              Correction{K::ThumbAcross, Finger::Thumb}},
+             {"e", "thumb read a little less folded", [](Features& f) { f.bend[0] = 0.72f; }, std::nullopt},
+             // 1 read as D: the fingers D curves round to the thumb read closed into the palm, each
+             // within the slack of D's.
+             {"d", "middle, ring and little finger closed further",
+              [](Features& f) {
+                  for (int i = 2; i < kFingers; ++i) f.bend[i] += 0.22f;
+              },
+              Correction{K::Straighten, Finger::Middle}},
+             {"d", "one of them closed further", [](Features& f) { f.bend[3] += 0.22f; }, std::nullopt},
          }) {
         Features seen = target(c.target);
         c.change(seen);
@@ -248,23 +279,78 @@ TEST(Features, AThumbTouchingATipBehindThePalmIsNoRing) {
     EXPECT_FALSE(judge(behind, target("o")).right);
 }
 
+// R as a camera reads it: the first and middle finger side by side (as in U) lean together until
+// their tips meet, neither passing the other.
+TEST(Features, FingersLeaningTogetherTipToTipAreCrossed) {
+    Landmarks leaning = sign("u");
+    PalmFrame pf = palmFrame(leaning);
+    float gap = pf.local(leaning[tip(Finger::Middle)]).x - pf.local(leaning[tip(Finger::Index)]).x;
+    for (Finger f : {Finger::Index, Finger::Middle}) {
+        Point base = pf.local(leaning[fingerPoint(f, 0)]), end = pf.local(leaning[tip(f)]);
+        float lean = (f == Finger::Index ? 1 : -1) * (gap - 0.03f) / 2 / (end.y - base.y);
+        for (int j = 1; j < 4; ++j) {
+            Point& p = leaning[fingerPoint(f, j)];
+            p = p + pf.across * (lean * (pf.local(p).y - base.y) * pf.length);
+        }
+    }
+    Features seen = featuresOf(leaning);
+    EXPECT_TRUE(seen.crossed);
+    EXPECT_TRUE(judge(seen, target("r")).right) << describe(judge(seen, target("r")));
+    EXPECT_FALSE(judge(seen, target("v")).right);
+    EXPECT_FALSE(judge(seen, target("u")).right);
+}
+
+// U and V as a camera reads them: the ring and little finger the thumb holds down only partly
+// closed (the hand's mean bend that of an open hand); the thumb still lies across them, not on
+// the palm as in B.
+TEST(Features, AThumbOverABentRingAndLittleFingerLiesAcrossThem) {
+    for (const char* name : {"u", "v"}) {
+        Landmarks seen = sign(name);
+        // Each joint of the two fingers opened by 40 %.
+        Point wrist = seen[kWrist];
+        for (Finger f : {Finger::Ring, Finger::Pinky}) {
+            Point before = seen[fingerPoint(f, 0)] - wrist;
+            for (int j = 1; j < 4; ++j) {
+                Point seg = seen[fingerPoint(f, j)] - seen[fingerPoint(f, j - 1)];
+                Point opened = normalized(normalized(seg) * 0.6f + normalized(before) * 0.4f) * length(seg);
+                Point shift = seen[fingerPoint(f, j - 1)] + opened - seen[fingerPoint(f, j)];
+                for (int k = j; k < 4; ++k) seen[fingerPoint(f, k)] = seen[fingerPoint(f, k)] + shift;
+                before = opened;
+            }
+        }
+        Features f = featuresOf(seen);
+        float mean = 0;
+        for (int i = 1; i < kFingers; ++i) mean += f.bend[i] / 4;
+        EXPECT_LT(mean, 0.45f) << name;
+        EXPECT_GT(f.bend[3], 0.6f) << name;
+        EXPECT_EQ(int(f.thumb), int(ThumbPlace::Across)) << name;
+        EXPECT_TRUE(judge(f, target(name)).right) << name << ": " << describe(judge(f, target(name)));
+    }
+}
+
 // A tracked fist's thumb counts only where its metric and picture points put it in one place.
 TEST(Features, AFistsThumbReadTwoWaysIsUnsure) {
-    auto tracked = [](const std::string& world, const std::string& picture) {
+    auto tracked = [](const Landmarks& world, const Landmarks& picture) {
         Hand h;
-        h.world = sign(world);
+        h.world = world;
         // The picture's points: pixels, y down, depth smaller toward the camera.
-        for (int i = 0; i < kLandmarks; ++i) {
-            Point p = sign(picture)[i];
-            h.image[i] = {320 + 2 * p.x, 240 - 2 * p.y, -2 * p.z};
-        }
+        for (int i = 0; i < kLandmarks; ++i)
+            h.image[i] = {320 + 2 * picture[i].x, 240 - 2 * picture[i].y, -2 * picture[i].z};
         return featuresOf(h);
     };
-    EXPECT_FALSE(tracked("s", "s").thumbUnsure);
-    EXPECT_TRUE(judge(tracked("s", "s"), target("s")).right);
-    EXPECT_TRUE(tracked("s", "t").thumbUnsure);
-    EXPECT_FALSE(judge(tracked("s", "t"), target("s")).right);
-    EXPECT_FALSE(tracked("v", "3").thumbUnsure);  // not a fist: the metric points decide
+    EXPECT_FALSE(tracked(sign("s"), sign("s")).thumbUnsure);
+    EXPECT_TRUE(judge(tracked(sign("s"), sign("s")), target("s")).right);
+    EXPECT_TRUE(tracked(sign("s"), sign("t")).thumbUnsure);
+    EXPECT_FALSE(judge(tracked(sign("s"), sign("t")), target("s")).right);
+    EXPECT_FALSE(tracked(sign("v"), sign("3")).thumbUnsure);  // not a fist: the metric points decide
+    // E's picture read with the thumb's tip further back, among the fingers: the fingertips rest
+    // on it in both readings, so it is under them all the same.
+    Landmarks e = sign("e");
+    PalmFrame pf = palmFrame(e);
+    e[tip(Finger::Thumb)] = e[tip(Finger::Thumb)] - pf.out * (0.15f * pf.length);
+    EXPECT_EQ(int(featuresOf(e).thumb), int(ThumbPlace::Under));
+    EXPECT_FALSE(tracked(sign("e"), e).thumbUnsure);
+    EXPECT_TRUE(judge(tracked(sign("e"), e), target("e")).right);
 }
 
 TEST(Judge, CorrectionsReadAsAChildWouldSayThem) {

@@ -150,8 +150,8 @@ TEST_F(Tracker, AStillHandIsReadTheSameFrameAfterFrame) {
 }
 
 TEST_F(Tracker, PicturesGiveTheLibrarysLandmarksWithinTheTolerance) {
-    // Signs the network reads well: a flat hand, an open one, a fist, two and three fingers up.
-    for (const char* item : {"b", "5", "e", "l", "3", "w"}) {
+    // Signs the network reads well: flat hands, open ones, fists, one to three fingers up, rings.
+    for (const char* item : {"b", "4", "5", "c", "o", "e", "l", "k", "u", "v", "3", "w", "9", "10"}) {
         tracker->reset();
         tracker->setGuide(Region{0.5f * 640, 0.55f * 480, 0.45f * 480 * 1.1f, 0});
         auto f = test::signFrame(item, 640, 480);

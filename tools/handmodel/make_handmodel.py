@@ -17,7 +17,9 @@ import tflite_model, convert, reference  # noqa: E402
 
 PACKAGE = "@mediapipe/hands"
 # (file in the package or in its packed assets, asset written)
-MODELS = [("hand_landmark_lite.tflite", "hand_landmark.onnx"),
+# The full landmark network (2.7 times the lite one's weights) reads a hand's landmarks closer
+# to the truth; the palm detector runs only while the hand is lost, so its lite one is enough.
+MODELS = [("hand_landmark_full.tflite", "hand_landmark.onnx"),
           ("palm_detection_lite.tflite", "palm_detection.onnx")]
 # The largest difference allowed between the reference and OpenCV, relative to the largest
 # magnitude of the tensor (float32 sums taken in another order differ by about 1e-6).
@@ -89,7 +91,7 @@ def main():
             shutil.copyfile(onnx_path, os.path.join(out, target))
         license_text = open("/usr/share/common-licenses/Apache-2.0").read()
     with open(os.path.join(out, "LICENSE.txt"), "w") as f:
-        f.write(f"hand_landmark.onnx and palm_detection.onnx are converted from hand_landmark_lite.tflite\n"
+        f.write(f"hand_landmark.onnx and palm_detection.onnx are converted from hand_landmark_full.tflite\n"
                 f"and palm_detection_lite.tflite of the npm package {PACKAGE} {version},\n"
                 f"published under the Apache License 2.0:\n\n{license_text}")
 

@@ -28,15 +28,40 @@ constexpr int kRun = 8;  // an output row is computed in whole runs of this many
 // hand networks' layers: 28 px about even, 56 and 112 px twice as fast; 14 and 7 px 3 times slower).
 constexpr int kOpenCvFrom3x3Width = 28;
 
-// One channel's output rows. Tap t of output row y reads the padded input from taps[t] + y * rowStep.
+// One channel's output rows. Tap t of output row y reads the padded input from taps[t] + y * rowStep;
+// the padded rows are paddedStride apart. `out` has room for an even number of rows.
 struct ChannelRows {
     const float* const* taps;
-    size_t rowStep;
+    size_t rowStep, paddedStride;
     const float* kernel;
-    int tapCount, rows, width, rowStride;
+    int kernelSize, stride, tapCount, rows, width, rowStride;
     float bias;
     float* out;
 };
+
+// Two output rows at once for a square kernel: the rows they share are read once for both.
+template <class V, int K, int S>
+__attribute__((always_inline)) inline void computeRowPairs(const ChannelRows& c) {
+    constexpr int lanes = sizeof(V) / sizeof(float);
+    for (int y = 0; y < c.rows; y += 2) {
+        size_t shift = size_t(y) * c.rowStep;
+        float* out = c.out + size_t(y) * c.rowStride;
+        for (int x = 0; x < c.width; x += lanes) {
+            V first = V{} + c.bias, second = first;
+#pragma GCC unroll 8
+            for (int r = 0; r < K + S; ++r)
+#pragma GCC unroll 8
+                for (int j = 0; j < K; ++j) {
+                    V in;
+                    std::memcpy(&in, c.taps[j] + shift + r * c.paddedStride + x, sizeof in);
+                    if (r < K) first += c.kernel[r * K + j] * in;
+                    if (r >= S) second += c.kernel[(r - S) * K + j] * in;
+                }
+            std::memcpy(out + x, &first, sizeof first);
+            std::memcpy(out + c.rowStride + x, &second, sizeof second);
+        }
+    }
+}
 
 template <class V, int Taps>
 __attribute__((always_inline)) inline void computeRows(const ChannelRows& c) {
@@ -60,6 +85,10 @@ __attribute__((always_inline)) inline void computeRows(const ChannelRows& c) {
 // The kernel sizes of the hand networks get loops of a known length.
 template <class V>
 __attribute__((always_inline)) inline void computeRowsOf(const ChannelRows& c) {
+    if (c.kernelSize == 5 && c.stride == 1) return computeRowPairs<V, 5, 1>(c);
+    if (c.kernelSize == 5 && c.stride == 2) return computeRowPairs<V, 5, 2>(c);
+    if (c.kernelSize == 3 && c.stride == 1) return computeRowPairs<V, 3, 1>(c);
+    if (c.kernelSize == 3 && c.stride == 2) return computeRowPairs<V, 3, 2>(c);
     if (c.tapCount == 9) return computeRows<V, 9>(c);
     if (c.tapCount == 25) return computeRows<V, 25>(c);
     computeRows<V, 0>(c);
@@ -133,55 +162,69 @@ public:
         outputs.getMatVector(out);
         const cv::Mat& x = in[0];
         cv::Mat& y = out[0];
-        int channels = x.size[0] * x.size[1];
-        cv::parallel_for_(cv::Range(0, channels), [&](const cv::Range& range) {
+        const Geometry g = geometry(x.size[2], x.size[3], y.size[2], y.size[3]);
+        const float* bias = blobs.size() > 1 ? blobs[1].ptr<float>() : nullptr;
+        cv::parallel_for_(cv::Range(0, x.size[0] * x.size[1]), [&](const cv::Range& range) {
+            // The padding stays zero from channel to channel; only the inside is written again.
+            std::vector<float> padded(size_t(g.paddedRows) * g.paddedStride, 0.f), rows(size_t(g.oh + 1) * g.rowStride);
+            std::vector<const float*> taps;
+            for (size_t offset : g.tapOffsets) taps.push_back(padded.data() + offset);
             for (int c = range.start; c < range.end; ++c) {
                 int batch = c / x.size[1], channel = c % x.size[1];
-                computeOneChannel(x.ptr<float>(batch, channel), x.size[2], x.size[3], channel,
-                                  y.ptr<float>(batch, channel), y.size[2], y.size[3]);
+                pad(g, x.ptr<float>(batch, channel), padded.data());
+                computeChannel({taps.data(), g.paddedStride * sh_, g.paddedStride, blobs[0].ptr<float>(channel),
+                                kh_ == kw_ && sh_ == sw_ ? kh_ : 0, sh_, kh_ * kw_, g.oh, g.ow, g.rowStride,
+                                bias ? bias[channel] : 0.f, rows.data()});
+                float* dst = y.ptr<float>(batch, channel);
+                for (int r = 0; r < g.oh; ++r) {
+                    const float* from = &rows[size_t(r) * g.rowStride];
+                    float* to = dst + size_t(r) * g.ow;
+                    if (clips_)
+                        for (int i = 0; i < g.ow; ++i) to[i] = std::min(std::max(from[i], clipLow_), clipHigh_);
+                    else
+                        std::memcpy(to, from, sizeof(float) * g.ow);
+                }
             }
         });
     }
 
 private:
-    void computeOneChannel(const float* src, int h, int w, int channel, float* dst, int oh, int ow) {
-        thread_local std::vector<float> padded, rows;
-        thread_local std::vector<const float*> taps;
-        int paddedRows = (oh - 1) * sh_ + kh_, paddedCols = (ow - 1) * sw_ + kw_;
-        int rowStride = (ow + kRun - 1) / kRun * kRun;
+    // Where a channel's padded copy puts each input pixel and where each tap reads from it.
+    struct Geometry {
+        int h, w, oh, ow, paddedRows, rowStride, copyRows, copyCols;
+        size_t phaseWidth, paddedStride;
+        std::vector<size_t> tapOffsets;
+    };
+
+    Geometry geometry(int h, int w, int oh, int ow) const {
+        // Rows are computed in pairs: an odd last one has a spare row after it, padding only.
+        int pairedRows = (oh + 1) / 2 * 2;
+        Geometry g{h, w, oh, ow, (pairedRows - 1) * sh_ + kh_, (ow + kRun - 1) / kRun * kRun, 0, 0, 0, 0, {}};
         // Each padded row is split by column phase (stride 2: the even columns, then the odd), so
         // every tap reads a contiguous run; a phase has room for the last whole run.
-        size_t phaseWidth = size_t((kw_ - 1) / sw_ + rowStride), paddedStride = phaseWidth * sw_;
-        padded.assign(size_t(paddedRows) * paddedStride, 0.f);
-        rows.resize(size_t(oh) * rowStride);
-        int copyRows = std::min(h, paddedRows - padTop_), copyCols = std::min(w, paddedCols - padLeft_);
-        for (int r = 0; r < copyRows; ++r) {
-            float* to = &padded[size_t(r + padTop_) * paddedStride];
-            const float* from = src + size_t(r) * w;
+        g.phaseWidth = size_t((kw_ - 1) / sw_ + g.rowStride);
+        g.paddedStride = g.phaseWidth * sw_;
+        g.copyRows = std::min(h, (oh - 1) * sh_ + kh_ - padTop_);
+        g.copyCols = std::min(w, (ow - 1) * sw_ + kw_ - padLeft_);
+        for (int i = 0; i < kh_; ++i)
+            for (int j = 0; j < kw_; ++j)
+                g.tapOffsets.push_back(size_t(i) * g.paddedStride + (j % sw_) * g.phaseWidth + j / sw_);
+        return g;
+    }
+
+    void pad(const Geometry& g, const float* src, float* padded) const {
+        for (int r = 0; r < g.copyRows; ++r) {
+            float* to = padded + size_t(r + padTop_) * g.paddedStride;
+            const float* from = src + size_t(r) * g.w;
             if (sw_ == 1) {
-                std::memcpy(to + padLeft_, from, sizeof(float) * copyCols);
+                std::memcpy(to + padLeft_, from, sizeof(float) * g.copyCols);
                 continue;
             }
             for (int phase = 0; phase < sw_; ++phase) {
                 int col = ((phase - padLeft_) % sw_ + sw_) % sw_;  // the first column of this phase
-                float* run = to + phase * phaseWidth + (col + padLeft_) / sw_;
-                for (; col < copyCols; col += sw_) *run++ = from[col];
+                float* run = to + phase * g.phaseWidth + (col + padLeft_) / sw_;
+                for (; col < g.copyCols; col += sw_) *run++ = from[col];
             }
-        }
-        taps.resize(size_t(kh_) * kw_);
-        for (int i = 0; i < kh_; ++i)
-            for (int j = 0; j < kw_; ++j)
-                taps[i * kw_ + j] = &padded[size_t(i) * paddedStride + (j % sw_) * phaseWidth + j / sw_];
-        const float* bias = blobs.size() > 1 ? blobs[1].ptr<float>() : nullptr;
-        computeChannel({taps.data(), paddedStride * sh_, blobs[0].ptr<float>(channel), kh_ * kw_, oh, ow, rowStride,
-                        bias ? bias[channel] : 0.f, rows.data()});
-        for (int r = 0; r < oh; ++r) {
-            const float* from = &rows[size_t(r) * rowStride];
-            float* to = dst + size_t(r) * ow;
-            if (clips_)
-                for (int i = 0; i < ow; ++i) to[i] = std::min(std::max(from[i], clipLow_), clipHigh_);
-            else
-                std::memcpy(to, from, sizeof(float) * ow);
         }
     }
 

@@ -15,6 +15,11 @@ namespace signcheck {
 namespace {
 
 constexpr int kCrop = 224;
+// A hand not yet found is looked for in the guide and in a square half as large again (a hand
+// held close to the camera overflows the guide, and the network reads too tight a crop badly).
+constexpr float kGuideScales[] = {1.0f, 1.5f};
+constexpr int kSettleLooks = 2;
+constexpr float kSettledSize = 0.1f;
 
 // The region for the next frame: the last one kept while the hand has barely moved in it, so a
 // still hand is read through the same crop frame after frame (a crop that shifts by a few pixels
@@ -45,10 +50,15 @@ public:
             region_.reset();
         }
         if (guide_) {
-            if (auto hand = landmarks(frame, *guide_)) {
-                region_ = regionFromLandmarks(hand->image);
-                return hand;
+            std::optional<Hand> best;
+            Region from;
+            for (float scale : kGuideScales) {
+                Region r = *guide_;
+                r.size *= scale;
+                auto hand = landmarks(frame, r);
+                if (hand && (!best || hand->presence > best->presence)) best = hand, from = r;
             }
+            if (best) return settled(frame, *best);
         }
         auto palm = palms_.detect(frame);
         if (!palm) return std::nullopt;
@@ -58,6 +68,24 @@ public:
         if (!hand) return std::nullopt;
         hand->palmScore = palm->score;
         region_ = regionFromLandmarks(hand->image);
+        return hand;
+    }
+
+    // A hand just found was read through a square of a guessed size; the square its landmarks
+    // give is looked through again in the same frame until the size holds, so a hand larger or
+    // smaller than the guide is read whole from its first frame.
+    std::optional<Hand> settled(const cv::Mat& frame, Hand hand) {
+        Region r = regionFromLandmarks(hand.image);
+        for (int i = 0; i < kSettleLooks; ++i) {
+            auto again = landmarks(frame, r);
+            if (!again) break;
+            hand = *again;
+            Region next = regionFromLandmarks(hand.image);
+            bool held = std::abs(next.size - r.size) < kSettledSize * r.size;
+            r = next;
+            if (held) break;
+        }
+        region_ = r;
         return hand;
     }
 

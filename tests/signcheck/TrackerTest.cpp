@@ -149,6 +149,25 @@ TEST_F(Tracker, AStillHandIsReadTheSameFrameAfterFrame) {
     }
 }
 
+TEST_F(Tracker, AHandLargerOrSmallerThanTheGuideIsReadWholeFromItsFirstFrame) {
+    // Learners hold the hand nearer or further than the guide asks; a crop of the guide's size
+    // cuts a near hand's fingers off (and the network then reads the part it sees as a hand).
+    for (float share : {0.3f, 0.7f, 0.85f})
+        for (const char* item : {"b", "5", "l", "u"}) {
+            tracker->reset();
+            tracker->setGuide(Region{0.5f * 640, 0.55f * 480, 0.45f * 480, 0});
+            test::Scene scene;
+            scene.handShare = share;
+            auto f = test::signFrame(item, 640, 480, scene);
+            auto hand = tracker->track(f.rgb.data(), f.w, f.h);
+            ASSERT_TRUE(hand) << item << " at " << share;
+            auto errors = test::alignedErrors2d(signerFrame(hand->image), *referenceLandmarks(item));
+            float mean = 0;
+            for (float e : errors) mean += e / kLandmarks;
+            EXPECT_LT(mean, test::kMeanToleranceMm) << item << " at " << share;
+        }
+}
+
 TEST_F(Tracker, PicturesGiveTheLibrarysLandmarksWithinTheTolerance) {
     // Signs the network reads well: flat hands, open ones, fists, one to three fingers up, rings.
     for (const char* item : {"b", "4", "5", "c", "o", "e", "l", "k", "u", "v", "3", "w", "9", "10"}) {

@@ -7,6 +7,14 @@
 
 namespace signcheck {
 
+namespace {
+
+// How long before a J or Z sets off the hand must show the sign's shape, in at least a third of
+// its frames.
+constexpr double kSetOffMs = 300;
+
+}  // namespace
+
 Features featuresOf(const Hand& hand) {
     Features f = featuresOf(hand.world);
     Features picture = featuresOf(signerFrame(hand.image));
@@ -61,13 +69,17 @@ Attempt::State Attempt::update(double ms, const std::optional<Hand>& seen) {
         s.justAccepted = hold_.update(s.right, ms);
         s.progress = hold_.progress(ms);
     } else {
-        // The movement counts when the hand had the sign's shape where it set off (J and Z), or
+        // The movement counts when the hand had the sign's shape as it set off (J and Z), or
         // has it now (10's shake keeps it throughout). It is accepted as soon as it is made.
         bool shapeRight = shape.right;
         if (movement.start >= 0) {
+            // Judged over the moment before the stroke, not at its one first frame: a reading
+            // of the thumb can flicker from one frame to the next while the hand holds still.
             double startMs = track_.frames()[size_t(movement.start)].ms;
+            int frames = 0, right = 0;
             for (const auto& [at, f] : shapes_)
-                if (at == startMs) shapeRight = judge(f, *target_).right;
+                if (at <= startMs && at >= startMs - kSetOffMs) ++frames, right += judge(f, *target_).right;
+            shapeRight = frames > 0 && 3 * right >= frames;
         }
         s.right = movement.right && shapeRight;
         s.justAccepted = s.right && !movedAccepted_;

@@ -10,6 +10,7 @@
 #include "signcheck/Attempt.h"
 #include "signcheck/Movement.h"
 #include "signcheck/Reference.h"
+#include "signcheck/SignJudge.h"
 
 namespace signcheck {
 namespace {
@@ -216,6 +217,32 @@ TEST(Attempt, AMovingSignIsAcceptedWhenMadeFromItsShape) {
     EXPECT_EQ(moving.accepted, 0);
     ASSERT_FALSE(moving.last.empty());
     EXPECT_EQ(moving.last.back().kind, K::HoldStill);
+}
+
+// The thumb read straight out from the palm, as the network reads it in some frames.
+Landmarks thumbOut(Landmarks l) {
+    Point out = l[2] - l[1];
+    l[3] = l[2] + out;
+    l[4] = l[2] + out * 1.8f;
+    return l;
+}
+
+TEST(Attempt, AMovingSignsShapeIsJudgedOverTheMomentBeforeItSetsOff) {
+    // A reading of the thumb can flicker while the hand holds still: the J counts when the I's
+    // shape shows in a good part of the frames before it sets off, even if not in the frames
+    // where it sets off, and not when the thumb is out throughout.
+    ASSERT_FALSE(judge(featuresOf(seenHand(thumbOut(*referenceLandmarks("i")))), *reference("i")).right);
+    struct Case {
+        double fromMs, toMs;  // the thumb read out in these frames (the J sets off at 1.55-1.85 s)
+        bool accepted;
+    };
+    for (Case c : {Case{0, 0, true}, Case{1500, 1950, true}, Case{0, 1e9, false}}) {
+        std::vector<Track::Frame> frames = drawnFrames("j", {.pace = 1.4f}, 1.0f);
+        for (Track::Frame& f : frames)
+            if (f.ms >= c.fromMs && f.ms < c.toMs) f.hand = thumbOut(f.hand);
+        Attempt a("j");
+        EXPECT_EQ(attempt(a, frames).accepted, c.accepted ? 1 : 0) << c.fromMs << " to " << c.toMs;
+    }
 }
 
 }  // namespace

@@ -3,13 +3,9 @@
 // software render at 640 x 1024 are timed apart. Prints per-frame figures in microseconds.
 // `--shots DIR` writes the first game's frames at 12 s and 27 s there (fuse.png, explosion.png),
 // for comparing two builds with bench_shot_diff.
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,23 +71,12 @@ private:
 
 int main(int argc, char** argv) {
     const std::string shots = argc == 3 && std::string(argv[1]) == "--shots" ? argv[2] : "";
-    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS);
-#ifdef QUINDLE_SANITIZED
-    const char* sanitized = "on (figures not meaningful)";
-#else
-    const char* sanitized = "off";
-#endif
+    bench::HeadlessSession session;
     std::printf("bench_challenge: build %s, sanitizers %s; %d games, 60 fps, software renderer 640x1024\n",
-                QUINDLE_BUILD_TYPE, sanitized, kRounds);
-
-    char tmpl[] = "/tmp/quindle-bench-XXXXXX";
-    const char* docs = mkdtemp(tmpl);
-    if (!docs) return 1;
+                QUINDLE_BUILD_TYPE, bench::HeadlessSession::sanitizers(), kRounds);
     Samples fuse, explosion;
     {
-        Run run(QUINDLE_ASSETS, docs);
+        Run run(QUINDLE_ASSETS, session.docs());
         run.to(500);
         for (int round = 0; round < kRounds; ++round) {
             eng::Director& d = run.engine().director();
@@ -115,7 +100,5 @@ int main(int argc, char** argv) {
     }
     print("challenge, fuse burning (10-14 s)", fuse);
     print("challenge, explosion (25-29.5 s)", explosion);
-    std::filesystem::remove_all(docs);
-    SDL_Quit();
     return 0;
 }

@@ -3,8 +3,6 @@
 // long the writer takes to commit them all), opening a history of 100,000 answers, and the frame
 // that builds the progress screen (and the one that builds review) from it, update and software
 // render at 640 x 1024 timed apart. Prints microseconds and ratios to the budget.
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -160,19 +158,10 @@ void print(const char* name, const Screen& s) {
 }  // namespace
 
 int main() {
-    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS);
-#ifdef QUINDLE_SANITIZED
-    const char* sanitized = "on (figures not meaningful)";
-#else
-    const char* sanitized = "off";
-#endif
+    bench::HeadlessSession session;
     std::printf("bench_progress: build %s, sanitizers %s; frame budget %.1f ms (60 fps)\n", QUINDLE_BUILD_TYPE,
-                sanitized, kFrameMs);
-    char tmpl[] = "/tmp/quindle-bench-XXXXXX";
-    const char* docs = mkdtemp(tmpl);
-    if (!docs) return 1;
+                bench::HeadlessSession::sanitizers(), kFrameMs);
+    const std::string& docs = session.docs();
     writing(docs);
 
     seedHistory(docs);
@@ -200,7 +189,5 @@ int main() {
     print("letter grid (for comparison)", letters);
     print("progress screen, 100,000 answers", progress);
     print("review round, 100,000 answers", review);
-    fs::remove_all(docs);
-    SDL_Quit();
     return 0;
 }

@@ -132,18 +132,20 @@ void blendPixel(uint8_t* p, Rgba colour, float cover) {
     p[3] = uint8_t(std::lround(out * 255));
 }
 
-float segmentDistance(float px, float py, float ax, float ay, float bx, float by) {
-    const float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-    const float t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0f, 1.0f) : 0;
-    return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
-
 struct Point2 {
     float x, y;
 };
 
+// From the point to the nearest point of the segment a-b.
+Point2 segmentOffset(float px, float py, float ax, float ay, float bx, float by) {
+    const float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    const float t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0f, 1.0f) : 0;
+    return {px - ax - t * dx, py - ay - t * dy};
+}
+
 // Thick lines along the lit fingers, from the finger's base joint to its tip, a dark rim around
-// a bright core, over RGBA pixels w x h.
+// a bright core, over RGBA pixels w x h. Each bone measures its distances only near itself; a
+// pixel takes the nearest bone's.
 void drawFingers(std::vector<uint8_t>& px, int w, int h, const std::array<Point2, 21>& points, Mask fingers,
                  float width) {
     std::vector<std::array<Point2, 2>> segments;
@@ -155,19 +157,42 @@ void drawFingers(std::vector<uint8_t>& px, int w, int h, const std::array<Point2
                                 points[size_t(signcheck::fingerPoint(finger, j + 1))]});
     }
     if (segments.empty()) return;
+    const float reach = width + 2;
+    auto box = [&](float lo, float hi, int n, int& a, int& b) {
+        a = std::max(0, int(std::max(lo - reach, -1.0f))), b = std::min(n - 1, int(std::min(hi + reach, float(n))));
+    };
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (const auto& s : segments)
         for (const Point2& p : s)
             x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    const float reach = width + 2;
-    const int xa = std::max(0, int(x0 - reach)), xb = std::min(w - 1, int(x1 + reach));
-    const int ya = std::max(0, int(y0 - reach)), yb = std::min(h - 1, int(y1 + reach));
+    int xa, xb, ya, yb;
+    box(x0, x1, w, xa, xb);
+    box(y0, y1, h, ya, yb);
+    if (xa > xb || ya > yb) return;
+    const int bw = xb - xa + 1;
+    struct Nearest {
+        float d2 = 1e18f;
+        Point2 offset{};
+    };
+    std::vector<Nearest> nearest(size_t(bw) * size_t(yb - ya + 1));
+    for (const auto& s : segments) {
+        int sxa, sxb, sya, syb;
+        box(std::min(s[0].x, s[1].x), std::max(s[0].x, s[1].x), w, sxa, sxb);
+        box(std::min(s[0].y, s[1].y), std::max(s[0].y, s[1].y), h, sya, syb);
+        for (int y = sya; y <= syb; ++y)
+            for (int x = sxa; x <= sxb; ++x) {
+                Nearest& n = nearest[size_t(y - ya) * size_t(bw) + size_t(x - xa)];
+                const Point2 o = segmentOffset(float(x) + 0.5f, float(y) + 0.5f, s[0].x, s[0].y, s[1].x, s[1].y);
+                if (const float d2 = o.x * o.x + o.y * o.y; d2 < n.d2) n = {d2, o};
+            }
+    }
     const Rgba rim{70, 40, 15, 0.9f}, core{255, 214, 40, 0.95f};
     for (int y = ya; y <= yb; ++y)
         for (int x = xa; x <= xb; ++x) {
-            float d = 1e9f;
-            for (const auto& s : segments)
-                d = std::min(d, segmentDistance(float(x) + 0.5f, float(y) + 0.5f, s[0].x, s[0].y, s[1].x, s[1].y));
+            const Nearest& n = nearest[size_t(y - ya) * size_t(bw) + size_t(x - xa)];
+            if (n.d2 >= (reach + 1) * (reach + 1)) continue;
+            const float d = std::hypot(n.offset.x, n.offset.y);
+            if (d >= reach) continue;
             uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
             blendPixel(p, rim, width / 2 + 1.5f - d);
             blendPixel(p, core, width / 2 - d);
@@ -176,11 +201,12 @@ void drawFingers(std::vector<uint8_t>& px, int w, int h, const std::array<Point2
 
 // The outline of a square box with rounded corners, `line` pixels wide.
 void drawBox(std::vector<uint8_t>& px, int w, int h, float cx, float cy, float half, float line, Rgba colour) {
-    const float radius = half * 0.2f;
+    const float radius = half * 0.2f, band = line / 2 + 0.5f;
     for (int y = std::max(0, int(cy - half - line)); y <= std::min(h - 1, int(cy + half + line)); ++y)
         for (int x = std::max(0, int(cx - half - line)); x <= std::min(w - 1, int(cx + half + line)); ++x) {
             const float qx = std::fabs(float(x) + 0.5f - cx) - (half - radius);
             const float qy = std::fabs(float(y) + 0.5f - cy) - (half - radius);
+            if (qx < 0 && qy < 0 && radius - std::max(qx, qy) >= band) continue;  // well inside the line
             const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f);
             const float d = std::fabs(outside - radius);
             blendPixel(&px[(size_t(y) * size_t(w) + size_t(x)) * 4], colour, line / 2 + 0.5f - d);
@@ -191,15 +217,34 @@ void drawBox(std::vector<uint8_t>& px, int w, int h, float cx, float cy, float h
 void drawRing(std::vector<uint8_t>& px, int n, float share, Rgba colour) {
     const float c = float(n) / 2, r = float(n) * 0.47f, line = std::max(2.0f, float(n) * 0.035f);
     const float pi = 3.14159265f;
+    // Only pixels this near the circle may be covered (a pixel's margin for the rounding).
+    const float near = line / 2 + 1.5f, inner2 = std::max(0.0f, r - near) * std::max(0.0f, r - near),
+                outer2 = (r + near) * (r + near);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
+            if (const float d2 = dx * dx + dy * dy; d2 < inner2 || d2 > outer2) continue;
             float angle = std::atan2(dx, -dy);  // 0 at the top, growing clockwise
             if (angle < 0) angle += 2 * pi;
             if (angle > share * 2 * pi) continue;
             blendPixel(&px[(size_t(y) * size_t(n) + size_t(x)) * 4], colour,
                        line / 2 + 0.5f - std::fabs(std::hypot(dx, dy) - r));
         }
+}
+
+// An opaque square with rounded corners: a plain square, `inset` units inside the edge, under a
+// rim `rim` units wide along the rounded edge. The same pixels as one filled rounded rectangle,
+// which the software renderer fills many times more slowly. The square's corners stay inside the
+// rounded ones (inset at least 0.3 of the radius) and it reaches under the rim (inset < rim).
+void addRoundedSquare(eng::Group& g, float size, float radius, float rim, float inset, eng::Color colour, float x,
+                      float y) {
+    auto* middle = g.add<eng::Rect>(size - 2 * inset, size - 2 * inset, colour);
+    middle->x = x, middle->y = y;
+    auto* edge = g.add<eng::Rect>(size, size, eng::Color{0, 0, 0, 0});
+    edge->stroke = colour;
+    edge->strokeWidth = rim;
+    edge->cornerRadius = radius;
+    edge->x = x, edge->y = y;
 }
 
 class SignCheck final : public eng::Scene {
@@ -228,8 +273,10 @@ private:
     std::unique_ptr<signcheck::Watcher> watcher_;
     std::string openError_;
     bool cannotWatch_ = false, previewing_ = false;
-    std::vector<uint8_t> frame_;  // the newest camera frame, packed RGB, never kept beyond the screen
+    std::vector<uint8_t> frame_;     // the newest camera frame, packed RGB, never kept beyond the screen
+    std::vector<uint8_t> incoming_;  // the camera's frame read now, into the same memory each time
     int frameW_ = 0, frameH_ = 0;
+    uint64_t submitted_ = 0;    // the watcher's number of the frame handed over last
     uint64_t judgedFrame_ = 0;  // the watcher's frame number of the sighting judged last
     int looks_ = 0;             // sightings judged, for the driver
     std::optional<signcheck::Hand> seen_;
@@ -239,7 +286,17 @@ private:
     double progress_ = 0;  // through the hold
     double shownAt_ = 0;
     std::string status_ = "getting_ready";  // a text key of signCheckText or a correction's key
+    std::string shownMessage_;              // the message on screen, in full
+    bool messageShown_ = false;
     Mask lit_ = 0;
+    // What the canvases show now, so that they paint again only when it changes.
+    struct CameraMarks {
+        Mask lit = 0;  // fingers lit on the learner's hand (drawn where the hand was seen)
+        bool good = false;
+        bool operator==(const CameraMarks&) const = default;
+    } cameraMarks_;
+    Mask handMarksLit_ = 0;
+    double handMarksProgress_ = 0;
 
     // The display.
     eng::Group* askLayer_ = nullptr;   // the title, the letters asked, the sign's hand
@@ -311,17 +368,13 @@ private:
     }
 
     void addCamera() {
-        auto* frame = view().add<eng::Rect>(camW_ + 6, camH_ + 6, eng::Color::rgb(70, 40, 15));
-        frame->cornerRadius = 6;
-        frame->x = camX_, frame->y = camY_;
+        addRoundedSquare(view(), camW_ + 6, 6, 4, 2, eng::Color::rgb(70, 40, 15), camX_, camY_);  // the frame
         camera_ = view().add<eng::Canvas>(camW_, camH_);
         camera_->name = "camera_picture";
         camera_->subject = "camera";
         camera_->x = camX_, camera_->y = camY_;
         camera_->setPainter([this](eng::Canvas& c, int w, int h) { paintCamera(c, w, h); });
-        auto* ground = view().add<eng::Rect>(handSize_, handSize_, eng::Color::rgb(255, 248, 230));
-        ground->cornerRadius = 8;
-        ground->x = handX_, ground->y = handY_;
+        addRoundedSquare(view(), handSize_, 8, 5, 3, eng::Color::rgb(255, 248, 230), handX_, handY_);
     }
 
     void addButtons() {
@@ -459,6 +512,7 @@ private:
         }
         setStatus(watcher_ || tracker_ || opening_.valid() ? status_ : "cannot_watch");
         judge();
+        markChanges();
     }
 
     void startWatching() {
@@ -490,7 +544,9 @@ private:
         if (previewing_) engine().camera().setPreview(false);
         previewing_ = false;
         std::fill(frame_.begin(), frame_.end(), 0);
-        frame_.clear();
+        std::fill(incoming_.begin(), incoming_.end(), 0);
+        frame_.clear(), incoming_.clear();
+        submitted_ = 0;
         seen_.reset();
     }
 
@@ -512,12 +568,12 @@ private:
             }
         }
         if (cannotWatch_) return;
-        std::vector<uint8_t> rgb;
         int w = 0, h = 0;
-        bool fresh = engine().camera().latestFrame(rgb, w, h) && w > 0 && h > 0 && rgb != frame_;
+        const bool fresh = engine().camera().latestFrame(incoming_, w, h) && w > 0 && h > 0 &&
+                           (w != frameW_ || h != frameH_ || incoming_ != frame_);
         if (fresh) {
-            std::fill(frame_.begin(), frame_.end(), 0);
-            frame_ = std::move(rgb);
+            frame_.swap(incoming_);
+            std::fill(incoming_.begin(), incoming_.end(), 0);  // the frame before
             frameW_ = w, frameH_ = h;
             camera_->invalidate();
         }
@@ -527,19 +583,30 @@ private:
                                                  kGuideShare * float(frameH_), 0});
             watcher_ = std::make_unique<signcheck::Watcher>(std::move(tracker_));
         }
-        // Every frame to the watcher, which keeps only the newest while it looks at one: a hand
-        // held still is looked at again and again, so its hold runs on.
-        if (watcher_ && !frame_.empty()) watcher_->submit(frame_.data(), frameW_, frameH_);
         if (watcher_) {
             signcheck::Sighting s = watcher_->latest();
+            // A new frame goes to the watcher at once (it keeps only the newest while it looks at
+            // one); the same frame again once it has been looked at: a hand held still is looked
+            // at again and again, so its hold runs on.
+            if (!frame_.empty() && (fresh || s.frame >= submitted_))
+                submitted_ = watcher_->submit(frame_.data(), frameW_, frameH_);
             if (s.frame != 0 && s.frame != judgedFrame_) {
                 judgedFrame_ = s.frame;
                 ++looks_;
                 seen_ = s.hand;
                 judge();
-                camera_->invalidate();
             }
         }
+    }
+
+    // The marks over the camera picture and the sign's hand paint again when they change (the
+    // lit fingers on the learner's hand with every sighting).
+    void markChanges() {
+        const CameraMarks marks{seen_ ? lit_ : 0, seenRight_ || status_ == "well_done"};
+        if (camera_ && (marks.lit || !(marks == cameraMarks_))) camera_->invalidate();
+        cameraMarks_ = marks;
+        if (handMarks_ && (lit_ != handMarksLit_ || progress_ != handMarksProgress_)) handMarks_->invalidate();
+        handMarksLit_ = lit_, handMarksProgress_ = progress_;
     }
 
     // The newest sighting, a camera result, for the sign asked.
@@ -559,7 +626,7 @@ private:
             setStatus("keep_holding");
         else if (!corrections_.empty())
             setStatus(signcheck::messageKey(corrections_.front()));
-        if (handMarks_) handMarks_->invalidate();
+        markChanges();
     }
 
     // The sign the learner's hand makes, if any still shape judges it right ("" for none).
@@ -580,7 +647,6 @@ private:
         recordAnswer("signcheck", asked(), asked(), engine().now() - shownAt_);
         ++acceptedCount_;
         setStatus("well_done");
-        if (handMarks_) handMarks_->invalidate();
         if (inRound())
             pending_ = tasks().hold(engine().after(kNextMs, [this] {
                 pending_ = 0;
@@ -608,14 +674,18 @@ private:
         showAsked();
     }
 
+    // The message under the picture, laid out again only when it changes.
     void setStatus(const std::string& key) {
-        status_ = key;
-        CleanGroup(textLayer_);
         std::string message;
         if (key.rfind("fix_", 0) == 0 && !corrections_.empty())
             message = correctionText(corrections_.front(), globals().lang);
         else if (key != "round_done")
             message = text(key);
+        if (messageShown_ && key == status_ && message == shownMessage_) return;
+        status_ = key;
+        shownMessage_ = message;
+        messageShown_ = true;
+        CleanGroup(textLayer_);
         const float size = 18, room = width() - 24;
         std::vector<std::string> lines = wrapLines(message, font(), size, room);
         float y = camY_ + camH_ / 2 + 24;
@@ -638,19 +708,23 @@ private:
         const float scale = have ? std::max(float(w) / float(frameW_), float(h) / float(frameH_)) : 1;
         const float offX = have ? (float(frameW_) * scale - float(w)) / 2 : 0;
         const float offY = have ? (float(frameH_) * scale - float(h)) / 2 : 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-                p[3] = 255;
-                if (!have) {
-                    p[0] = 40, p[1] = 30, p[2] = 24;
-                    continue;
-                }
-                const int fx = std::clamp(int((float(w - 1 - x) + 0.5f + offX) / scale), 0, frameW_ - 1);
+        if (have) {
+            // Where each column of the picture comes from in a row of the frame, mirrored.
+            std::vector<size_t> from(static_cast<size_t>(w));
+            for (int x = 0; x < w; ++x)
+                from[size_t(x)] = size_t(std::clamp(int((float(w - 1 - x) + 0.5f + offX) / scale), 0, frameW_ - 1)) * 3;
+            for (int y = 0; y < h; ++y) {
                 const int fy = std::clamp(int((float(y) + 0.5f + offY) / scale), 0, frameH_ - 1);
-                const uint8_t* q = &frame_[(size_t(fy) * size_t(frameW_) + size_t(fx)) * 3];
-                p[0] = q[0], p[1] = q[1], p[2] = q[2];
+                const uint8_t* row = &frame_[size_t(fy) * size_t(frameW_) * 3];
+                uint8_t* p = &px[size_t(y) * size_t(w) * 4];
+                for (int x = 0; x < w; ++x, p += 4) {
+                    const uint8_t* q = row + from[size_t(x)];
+                    p[0] = q[0], p[1] = q[1], p[2] = q[2], p[3] = 255;
+                }
             }
+        } else {
+            for (size_t i = 0; i < px.size(); i += 4) px[i] = 40, px[i + 1] = 30, px[i + 2] = 24, px[i + 3] = 255;
+        }
         if (have) {
             auto toPicture = [&](float fx, float fy) {
                 return Point2{float(w) - (fx * scale - offX), fy * scale - offY};

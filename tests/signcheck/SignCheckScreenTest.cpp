@@ -128,6 +128,14 @@ std::set<std::string> threads() {
     return out;
 }
 
+// How often each of the screen's canvases has been painted, once the frame is drawn.
+std::pair<uint64_t, uint64_t> paintings(qtest::App& app) {
+    const std::string shot = app.documents + "/../signcheck-painted.png";
+    app.ok({{"op", "screenshot"}, {"path", shot}});
+    fs::remove(shot);
+    return {app.find("name", "camera_picture")["version"], app.find("name", "sign_hand_marks")["version"]};
+}
+
 // Every file under the folder with its size.
 std::set<std::pair<std::string, uintmax_t>> filesIn(const std::string& dir) {
     std::set<std::pair<std::string, uintmax_t>> out;
@@ -185,9 +193,14 @@ TEST(SignCheckScreen, ARightSignIsAcceptedWithTheGoodSoundAndBackReturnsToTheCar
     EXPECT_EQ(history(app), json::parse(R"([{"mode":"signcheck","asked":"b","answered":"b","correct":1}])"));
     EXPECT_EQ(message(app), "Well done!");
 
-    // Held on, it is not accepted again.
+    // Held on, it is not accepted again; the same picture, nothing lit, the ring full: the
+    // canvases are not painted again however often the hand is looked at.
+    const auto painted = paintings(app);
+    const int looks = checkState(app)["looks"];
     app.advance(2000);
+    ASSERT_TRUE(advanceUntil(app, [&](const json& now) { return now["looks"].get<int>() > looks + 2; }));
     EXPECT_EQ(checkState(app)["accepted_count"], 1);
+    EXPECT_EQ(paintings(app), painted);
 
     app.tapName("back");
     app.advance(300);
@@ -223,6 +236,12 @@ TEST(SignCheckScreen, ALookAlikeIsToldWhatToFixWithTheFingerLit) {
         EXPECT_EQ(s["accepted_count"], 0);
         EXPECT_EQ(message(app), c.text);
         EXPECT_TRUE(history(app).empty());
+        // The lit fingers follow the learner's hand from look to look; the sign's stay put.
+        const auto painted = paintings(app);
+        ASSERT_TRUE(advanceUntil(app, [&](const json& now) { return now["looks"] > s["looks"]; }));
+        const auto now = paintings(app);
+        EXPECT_GT(now.first, painted.first);
+        EXPECT_EQ(now.second, painted.second);
         fs::remove_all(frames);
     }
 }

@@ -1,7 +1,8 @@
 // The software renderer's own picture drawing against SDL's: quads at random turns, scales and
 // fractions of a pixel, partly off the surface or cut by a clip, tinted and faded, in each blend,
 // must give SDL_RenderGeometry's pixels exactly; the plain blit stays within SDL's blit rounding,
-// and the blended fill gives SDL's blended rectangles exactly.
+// and the blended fill gives SDL's blended rectangles exactly, and a filled outline the pixels of
+// SDL's fan of triangles over it.
 #include "render/sdl/SoftwareBlit.h"
 #include "render/sdl/SoftwareFill.h"
 
@@ -178,6 +179,46 @@ TEST_F(SoftwareBlit, BlendedFillsMatchSdlRectangles) {
         ASSERT_TRUE(eng::blendFill(ours.s, r, &clip, c));
         SCOPED_TRACE("trial " + std::to_string(trial));
         ASSERT_EQ(worstChannel(ours, theirs), 0);
+    }
+}
+
+TEST_F(SoftwareBlit, FilledOutlinesCoverTheSameAsSdlFans) {
+    // Rounded rectangles at fractions of a pixel, turned, cut by the clip and the surface's edge,
+    // with the fan from the middle that SDL would be given.
+    const SDL_Rect clip{10, 5, 140, 100};
+    for (int trial = 0; trial < 40; ++trial) {
+        const float cx = rng.in(-10, kW + 10), cy = rng.in(-10, kH + 10), hw = rng.in(1, 70), hh = rng.in(1, 50);
+        const float radius = trial % 5 == 0 ? 0 : rng.in(0, std::min(hw, hh)), turn = trial % 2 ? rng.in(-1, 1) : 0;
+        std::vector<SDL_FPoint> outline;
+        const float corner[4][3] = {{hw - radius, -hh + radius, -90},
+                                    {hw - radius, hh - radius, 0},
+                                    {-hw + radius, hh - radius, 90},
+                                    {-hw + radius, -hh + radius, 180}};
+        for (const auto& k : corner)
+            for (int i = 0; i <= 10; ++i) {
+                const float a = (k[2] + 9.0f * float(i)) * 3.14159265f / 180;
+                const float x = k[0] + radius * std::cos(a), y = k[1] + radius * std::sin(a);
+                outline.push_back(
+                    {cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)});
+            }
+        // Opaque, the two must agree on every pixel; see-through, within SDL's own two ways of
+        // rounding its blend (its triangles against its fills). Turned, SDL blends a few pixels
+        // two of its triangles share twice, which ours never does: those are opaque.
+        const bool opaque = trial % 3 == 0 || turn != 0;
+        const SDL_Color c{Uint8(rng.next()), Uint8(rng.next()), Uint8(rng.next()), Uint8(opaque ? 255 : rng.next())};
+        std::vector<SDL_Vertex> v{{SDL_FPoint{cx, cy}, c, {0, 0}}};
+        std::vector<int> idx;
+        for (const SDL_FPoint& p : outline) v.push_back({p, c, {0, 0}});
+        for (int i = 0; i < int(outline.size()); ++i)
+            idx.insert(idx.end(), {0, 1 + i, 1 + (i + 1) % int(outline.size())});
+        reset();
+        SDL_RenderSetClipRect(renderer, trial % 4 ? &clip : nullptr);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        ASSERT_EQ(SDL_RenderGeometry(renderer, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size())), 0);
+        SDL_RenderFlush(renderer);
+        ASSERT_TRUE(eng::blendFan(ours.s, SDL_FPoint{cx, cy}, outline, trial % 4 ? &clip : nullptr, c));
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ASSERT_LE(worstChannel(ours, theirs), opaque ? 0 : 2);
     }
 }
 

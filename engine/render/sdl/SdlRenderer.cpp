@@ -555,9 +555,23 @@ private:
         return true;
     }
 
+    // An outline (a rounded rectangle's) filled straight into the software renderer's surface; a
+    // fan's long thin triangles made a rounded panel cost milliseconds there. False when there is
+    // no such surface.
+    bool spans(SDL_FPoint centre, const std::vector<SDL_FPoint>& outline, SDL_Color c) {
+        SDL_Surface* target = surface_ ? surface_ : software_ && window_ ? SDL_GetWindowSurface(window_) : nullptr;
+        if (!target) return false;
+        SDL_RenderFlush(r_);  // what is queued lies beneath
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(r_, &clip);
+        if (!blendFan(target, centre, outline, SDL_RenderIsClipEnabled(r_) ? &clip : nullptr, c)) return false;
+        ++drawCalls_;
+        return true;
+    }
+
     // A rounded rectangle as a fan of triangles (a ring of them for the stroke).
     void roundRect(const Affine& m, float w, float h, float ax, float ay, float radius, float inset, SDL_Color c,
-                   bool ring, float ringWidth) {
+                   bool ring, float ringWidth, Blend blend) {
         std::vector<SDL_FPoint> outline;
         auto outlineAt = [&](float ins, std::vector<SDL_FPoint>& pts) {
             pts.clear();
@@ -581,9 +595,10 @@ private:
         std::vector<SDL_Vertex> v;
         std::vector<int> idx;
         outlineAt(inset, outline);
+        SDL_FPoint centre;
+        m.apply(-ax * w + w / 2, -ay * h + h / 2, centre.x, centre.y);
+        if (!ring && blend == Blend::Normal && spans(centre, outline, c)) return;
         if (!ring) {
-            SDL_FPoint centre;
-            m.apply(-ax * w + w / 2, -ay * h + h / 2, centre.x, centre.y);
             v.push_back({centre, c, {0, 0}});
             for (auto& p : outline) v.push_back({p, c, {0, 0}});
             int n = int(outline.size());
@@ -725,10 +740,10 @@ private:
                 if (rc.fill.a > 0 && !plainRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius,
                                                 color(rc.fill, a), o.blend))
                     roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.fill, a),
-                              false, 0);
+                              false, 0, o.blend);
                 if (rc.strokeWidth > 0 && rc.stroke.a > 0)
                     roundRect(m, rc.width(), rc.height(), o.anchorX, o.anchorY, rc.cornerRadius, 0, color(rc.stroke, a),
-                              true, rc.strokeWidth);
+                              true, rc.strokeWidth, o.blend);
                 break;
             }
             case Kind::Particles: {

@@ -4,11 +4,18 @@
 #pragma once
 #include <SDL.h>
 
+#include <span>
+
 namespace eng {
 
 // Blends `colour` (its alpha as the opacity) over `rect` of `surface`, clipped to `clip` and the
 // surface, with the arithmetic of SDL_BLENDMODE_BLEND. ARGB8888 and RGB888 only: false (nothing
 // drawn) for any other format.
 bool blendFill(SDL_Surface* surface, SDL_Rect rect, const SDL_Rect* clip, SDL_Color colour);
+
+// The same over the pixels SDL's triangles cover for the fan of triangles from `centre` to each
+// side of the closed `outline` (a rounded rectangle's), each pixel blended once. Formats as above.
+bool blendFan(SDL_Surface* surface, SDL_FPoint centre, std::span<const SDL_FPoint> outline, const SDL_Rect* clip,
+              SDL_Color colour);
 
 }  // namespace eng

@@ -1,10 +1,10 @@
 // The software renderer's picture drawing. The arithmetic follows SDL's software triangles, found by
-// comparing its output pixel for pixel: vertices cut to whole pixels (towards zero) and kept at
-// half-pixel precision, each pixel tested at its centre against the three edges (a pixel on an
-// edge belongs to the triangle left or above it), the texel taken as the integer part of the
-// barycentric mix of the corners' texels (0 and size - 1), then modulated, premultiplied and
-// blended with integer division by 255.
+// comparing its output pixel for pixel: the pixels as TriangleRows.h takes them, the texel the
+// integer part of the barycentric mix of the corners' texels (0 and size - 1), then modulated,
+// premultiplied and blended with integer division by 255.
 #include "render/sdl/SoftwareBlit.h"
+
+#include "render/sdl/TriangleRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,77 +145,34 @@ void blitRows(SDL_Surface* dst, const SDL_Rect& area, const SDL_Surface* src, in
         blendSpan<B>(row(dst, dy) + area.x, row(src, dy - y) + (area.x - x), area.w, t);
 }
 
-// a / b rounded down, b > 0.
-inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 struct Corner {
-    int64_t x, y;  // half pixels
+    HalfPixels at;
     int64_t u, v;  // texel
 };
-
-// w = cross(a, b, p): positive on one side of the edge a-b.
-inline int64_t cross(const Corner& a, const Corner& b, int64_t px, int64_t py) {
-    return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-}
 
 template <PixelBlend B>
 void triangle(SDL_Surface* dst, const SDL_Rect& area, const SDL_Surface* src, const Corner& c0, const Corner& c1,
               const Corner& c2, const Tint& t) {
-    const Corner* c[3] = {&c0, &c1, &c2};
-    int64_t whole = cross(c0, c1, c2.x, c2.y);
-    if (whole == 0) return;
-    const int64_t sign = whole < 0 ? -1 : 1;
-    whole *= sign;
-    // Edge k lies opposite corner k, from a to b; its weight grows by stepX per pixel across.
-    struct Edge {
-        const Corner *a, *b;
-        int64_t stepX, least;
-    } e[3];
-    for (int k = 0; k < 3; ++k) {
-        const Corner* a = c[(k + 1) % 3];
-        const Corner* b = c[(k + 2) % 3];
-        e[k].a = a, e[k].b = b;
-        e[k].stepX = -(b->y - a->y) * 2 * sign;
-        // Taken the way round that makes the weights positive: a top edge (level, going left) or a
-        // left one (going up) keeps the pixels exactly on it.
-        const Corner *p = sign > 0 ? a : b, *q = sign > 0 ? b : a;
-        const bool topLeft = (p->y == q->y && q->x < p->x) || q->y < p->y;
-        e[k].least = topLeft ? 0 : 1;
-    }
-    int64_t minX = c0.x, maxX = c0.x, minY = c0.y, maxY = c0.y;
-    for (const Corner* p : c) {
-        minX = std::min(minX, p->x), maxX = std::max(maxX, p->x);
-        minY = std::min(minY, p->y), maxY = std::max(maxY, p->y);
-    }
+    const TriangleRows tri(c0.at, c1.at, c2.at);
+    if (!tri.covers()) return;
     // Pixels whose centres can lie inside, within the area.
-    const int x0 = int(std::max<int64_t>(area.x, floorDiv(minX, 2) - 1));
-    const int x1 = int(std::min<int64_t>(area.x + area.w - 1, floorDiv(maxX, 2) + 1));
-    const int y0 = int(std::max<int64_t>(area.y, floorDiv(minY, 2) - 1));
-    const int y1 = int(std::min<int64_t>(area.y + area.h - 1, floorDiv(maxY, 2) + 1));
+    const int x0 = int(std::max<int64_t>(area.x, tri.left()));
+    const int x1 = int(std::min<int64_t>(area.x + area.w - 1, tri.right()));
+    const int y0 = int(std::max<int64_t>(area.y, tri.top()));
+    const int y1 = int(std::min<int64_t>(area.y + area.h - 1, tri.bottom()));
     if (x0 > x1 || y0 > y1) return;
-    const int64_t stepU = e[0].stepX * c0.u + e[1].stepX * c1.u + e[2].stepX * c2.u;
-    const int64_t stepV = e[0].stepX * c0.v + e[1].stepX * c1.v + e[2].stepX * c2.v;
+    const int64_t whole = tri.whole();
+    const int64_t stepU = tri.stepX(0) * c0.u + tri.stepX(1) * c1.u + tri.stepX(2) * c2.u;
+    const int64_t stepV = tri.stepX(0) * c0.v + tri.stepX(1) * c1.v + tri.stepX(2) * c2.v;
     const int64_t du = floorDiv(stepU, whole), ru = stepU - du * whole;
     const int64_t dv = floorDiv(stepV, whole), rv = stepV - dv * whole;
-    const int64_t px0 = 2 * int64_t(x0) + 1;
     const int maxU = src->w - 1, maxV = src->h - 1;
     for (int y = y0; y <= y1; ++y) {
-        const int64_t py = 2 * int64_t(y) + 1;
-        int64_t w[3];
-        int64_t first = 0, last = x1 - x0;
-        for (int k = 0; k < 3; ++k) {
-            w[k] = cross(*e[k].a, *e[k].b, px0, py) * sign;
-            // w + i stepX >= least for the pixels i across from x0 that it keeps.
-            const int64_t need = e[k].least - w[k], s = e[k].stepX;
-            if (s > 0) first = std::max(first, -floorDiv(-need, s));
-            else if (s < 0)
-                last = std::min(last, floorDiv(-need, -s));
-            else if (need > 0)
-                last = -1;
-        }
-        if (first > last) continue;
+        const TriangleRows::Span span = tri.row(y, x0, x1);
+        if (span.first > span.last) continue;
+        const int64_t first = span.first - x0, last = span.last - x0;
         // The texel at the span's first pixel, then moved along by whole steps and remainders.
-        int64_t w0 = w[0] + first * e[0].stepX, w1 = w[1] + first * e[1].stepX, w2 = w[2] + first * e[2].stepX;
+        const int64_t w0 = span.weight[0], w1 = span.weight[1], w2 = span.weight[2];
         const int64_t nu = w0 * c0.u + w1 * c1.u + w2 * c2.u, nv = w0 * c0.v + w1 * c1.v + w2 * c2.v;
         int64_t u = nu / whole, uRest = nu - u * whole, v = nv / whole, vRest = nv - v * whole;
         // Texels gathered a stretch at a time, then blended together.
@@ -288,10 +245,9 @@ bool blitPicture(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src,
 bool drawQuad(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, const SDL_FPoint corners[4],
               SDL_Color colour, PixelBlend blend) {
     if (!drawableTarget(dst) || !isArgb(src) || src->w < 1 || src->h < 1) return false;
-    constexpr float kFar = 1 << 20;  // keeps the weights times texels within 64 bits
     for (int i = 0; i < 4; ++i) {
         const SDL_FPoint &p = corners[i], &n = corners[(i + 1) % 4];
-        if (!(std::fabs(p.x) < kFar && std::fabs(p.y) < kFar)) return false;
+        if (!(std::fabs(p.x) < kFarthestCorner && std::fabs(p.y) < kFarthestCorner)) return false;
         if (p.x == n.x || p.y == n.y) return false;
     }
     SDL_Rect area;
@@ -299,8 +255,10 @@ bool drawQuad(SDL_Surface* dst, const SDL_Rect& clip, const SDL_Surface* src, co
     const int64_t lastU = src->w - 1, lastV = src->h - 1;
     const int64_t us[4] = {0, lastU, lastU, 0}, vs[4] = {0, 0, lastV, lastV};
     Corner q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = Corner{int64_t(int(corners[i].x)) * 2, int64_t(int(corners[i].y)) * 2, us[i], vs[i]};
+    for (int i = 0; i < 4; ++i) {
+        q[i].u = us[i], q[i].v = vs[i];
+        cutCorner(corners[i], q[i].at);  // within reach, as checked above
+    }
     const Tint t = tintOf(colour);
     return locked(dst, src, [&] {
         switch (blend) {

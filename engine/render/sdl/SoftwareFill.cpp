@@ -2,6 +2,8 @@
 // processor has them, else through a table per channel.
 #include "render/sdl/SoftwareFill.h"
 
+#include "render/sdl/TriangleRows.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -89,74 +91,23 @@ bool blendFill(SDL_Surface* surface, SDL_Rect rect, const SDL_Rect* clip, SDL_Co
     return true;
 }
 
-namespace {
-
-// A triangle's pixels row by row as SDL's software triangles take them (render/sdl/SoftwareBlit.cpp
-// follows the same arithmetic): corners cut to whole pixels (towards zero), at half-pixel
-// precision; a pixel in when its centre is; one exactly on an edge belongs to the triangle left of
-// or above it.
-struct FanTriangle {
-    struct Edge {
-        int64_t ax, ay, bx, by, stepX, least;
-    } edges[3];
-    int64_t sign = 0, x0 = 0, y0 = 0, y1 = -1;
-
-    FanTriangle(const int64_t (&c)[3][2]) {
-        const int64_t whole = (c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) - (c[1][1] - c[0][1]) * (c[2][0] - c[0][0]);
-        if (whole == 0) return;
-        sign = whole < 0 ? -1 : 1;
-        int64_t minX = c[0][0], maxX = minX, minY = c[0][1], maxY = minY;
-        for (int k = 0; k < 3; ++k) {
-            const int64_t* a = c[(k + 1) % 3];
-            const int64_t* b = c[(k + 2) % 3];
-            const int64_t *p = sign > 0 ? a : b, *q = sign > 0 ? b : a;
-            const bool topLeft = (p[1] == q[1] && q[0] < p[0]) || q[1] < p[1];
-            edges[k] = {a[0], a[1], b[0], b[1], -(b[1] - a[1]) * 2 * sign, topLeft ? 0 : 1};
-            minX = std::min(minX, c[k][0]), maxX = std::max(maxX, c[k][0]);
-            minY = std::min(minY, c[k][1]), maxY = std::max(maxY, c[k][1]);
-        }
-        x0 = floorDiv(minX, 2) - 1, y0 = floorDiv(minY, 2) - 1, y1 = floorDiv(maxY, 2) + 1;
-    }
-
-    // Its pixels in row y, [first, last]; first > last when none.
-    std::pair<int64_t, int64_t> row(int64_t y) const {
-        int64_t first = 0, last = std::numeric_limits<int32_t>::max();
-        const int64_t px = 2 * x0 + 1, py = 2 * y + 1;
-        for (const Edge& e : edges) {
-            const int64_t w = ((e.bx - e.ax) * (py - e.ay) - (e.by - e.ay) * (px - e.ax)) * sign;
-            const int64_t need = e.least - w, s = e.stepX;
-            if (s > 0) first = std::max(first, -floorDiv(-need, s));
-            else if (s < 0)
-                last = std::min(last, floorDiv(-need, -s));
-            else if (need > 0)
-                return {1, 0};
-        }
-        return {x0 + first, x0 + last};
-    }
-
-    // a / b rounded down, b > 0.
-    static int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-};
-
-}  // namespace
-
 bool blendFan(SDL_Surface* surface, SDL_FPoint centre, std::span<const SDL_FPoint> outline, const SDL_Rect* clip,
               SDL_Color c) {
     if (!supported(surface)) return false;
     const SDL_Rect area = areaOf(surface, clip);
     if (outline.size() < 2 || area.w <= 0 || area.h <= 0) return true;
-    auto cut = [](SDL_FPoint p) { return std::pair<int64_t, int64_t>{int64_t(int(p.x)) * 2, int64_t(int(p.y)) * 2}; };
-    const auto [cx, cy] = cut(centre);
-    std::vector<FanTriangle> fan;
+    HalfPixels middle;
+    std::vector<HalfPixels> corners(outline.size());
+    if (!cutCorner(centre, middle)) return false;
+    for (size_t i = 0; i < outline.size(); ++i)
+        if (!cutCorner(outline[i], corners[i])) return false;
+    std::vector<TriangleRows> fan;
     int64_t top = std::numeric_limits<int64_t>::max(), bottom = std::numeric_limits<int64_t>::lowest();
-    for (size_t i = 0; i < outline.size(); ++i) {
-        const auto [ax, ay] = cut(outline[i]);
-        const auto [bx, by] = cut(outline[(i + 1) % outline.size()]);
-        const int64_t corners[3][2] = {{cx, cy}, {ax, ay}, {bx, by}};
-        fan.emplace_back(corners);
-        if (fan.back().sign == 0) fan.pop_back();
-        else
-            top = std::min(top, fan.back().y0), bottom = std::max(bottom, fan.back().y1);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const TriangleRows t(middle, corners[i], corners[(i + 1) % corners.size()]);
+        if (!t.covers()) continue;
+        fan.push_back(t);
+        top = std::min(top, t.top()), bottom = std::max(bottom, t.bottom());
     }
     top = std::max<int64_t>(top, area.y), bottom = std::min<int64_t>(bottom, area.y + area.h - 1);
     const Blend blend(c);
@@ -166,9 +117,12 @@ bool blendFan(SDL_Surface* surface, SDL_FPoint centre, std::span<const SDL_FPoin
     std::vector<std::pair<int64_t, int64_t>> spans;
     for (int64_t y = top; y <= bottom; ++y) {
         spans.clear();
-        for (const FanTriangle& t : fan)
-            if (y >= t.y0 && y <= t.y1)
-                if (auto s = t.row(y); s.first <= s.second) spans.push_back(s);
+        for (const TriangleRows& t : fan)
+            if (y >= t.top() && y <= t.bottom())
+                if (auto s = t.row(y, std::max<int64_t>(t.left(), area.x),
+                                   std::min<int64_t>(t.right(), area.x + area.w - 1));
+                    s.first <= s.last)
+                    spans.emplace_back(s.first, s.last);
         std::sort(spans.begin(), spans.end());
         for (size_t k = 0; k < spans.size();) {
             int64_t x0 = spans[k].first, x1 = spans[k].second;

@@ -14,7 +14,8 @@ namespace eng {
 bool blendFill(SDL_Surface* surface, SDL_Rect rect, const SDL_Rect* clip, SDL_Color colour);
 
 // The same over the pixels SDL's triangles cover for the fan of triangles from `centre` to each
-// side of the closed `outline` (a rounded rectangle's), each pixel blended once. Formats as above.
+// side of the closed `outline` (a rounded rectangle's), each pixel blended once. Formats as above;
+// false also for a corner out of reach (render/sdl/TriangleRows.h).
 bool blendFan(SDL_Surface* surface, SDL_FPoint centre, std::span<const SDL_FPoint> outline, const SDL_Rect* clip,
               SDL_Color colour);
 

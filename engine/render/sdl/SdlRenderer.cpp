@@ -559,9 +559,8 @@ private:
     // fan's long thin triangles made a rounded panel cost milliseconds there. False when there is
     // no such surface.
     bool spans(SDL_FPoint centre, const std::vector<SDL_FPoint>& outline, SDL_Color c) {
-        SDL_Surface* target = surface_ ? surface_ : software_ && window_ ? SDL_GetWindowSurface(window_) : nullptr;
+        SDL_Surface* target = softwareTarget();  // what is queued lies beneath
         if (!target) return false;
-        SDL_RenderFlush(r_);  // what is queued lies beneath
         SDL_Rect clip;
         SDL_RenderGetClipRect(r_, &clip);
         if (!blendFan(target, centre, outline, SDL_RenderIsClipEnabled(r_) ? &clip : nullptr, c)) return false;

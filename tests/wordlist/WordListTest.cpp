@@ -3,6 +3,7 @@
 #include "app/word_list.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,12 +20,12 @@ using quindle::WordList;
 
 namespace {
 
+// Named for this process: ctest runs each test in a process of its own, several at once.
 class TempFile {
 public:
     explicit TempFile(const std::string& text)
         : path_(fs::temp_directory_path() /
-                ("quindle-words-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(counter_++) + ".txt")) {
+                ("quindle-words-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + ".txt")) {
         std::ofstream(path_, std::ios::binary) << text;
     }
     ~TempFile() { fs::remove(path_); }

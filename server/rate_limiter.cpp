@@ -10,13 +10,52 @@
 
 namespace quindle::server {
 
+namespace {
+
+// Buckets looked at, oldest first, to find one to let go: the cost of a new
+// key stays bounded however many spent buckets the table holds.
+constexpr int kEvictionScan = 64;
+
+}  // namespace
+
 TokenBucketLimiter::TokenBucketLimiter(double burst, double perMinute, Clock clock, size_t maxTracked)
-    : burst_(burst), perSecond_(perMinute / 60.0), clock_(std::move(clock)), maxTracked_(maxTracked) {}
+    : burst_(burst),
+      perSecond_(perMinute / 60.0),
+      clock_(std::move(clock)),
+      maxTracked_(std::max<size_t>(maxTracked, 1)),
+      overflow_{burst, 0, {}} {
+  overflow_.at = clock_();
+}
 
 double TokenBucketLimiter::refill(Bucket& b, double now) const {
-  b.tokens = std::min(burst_, b.tokens + (now - b.at) * perSecond_);
-  b.at = now;
+  b.tokens = std::min(burst_, b.tokens + std::max(0.0, now - b.at) * perSecond_);
+  b.at = std::max(b.at, now);
   return b.tokens;
+}
+
+bool TokenBucketLimiter::makeRoom(double now) {
+  auto victim = buckets_.end();
+  auto look = byAge_.begin();
+  for (int i = 0; i < kEvictionScan && look != byAge_.end(); ++i) {
+    auto it = buckets_.find(**look);
+    auto next = std::next(look);
+    double tokens = refill(it->second, now);
+    if (tokens >= burst_) {
+      victim = it;
+      break;
+    }
+    if (tokens >= 1.0) {
+      if (victim == buckets_.end()) victim = it;
+    } else {
+      // Spent: kept, and moved out of the way of the next search.
+      byAge_.splice(byAge_.end(), byAge_, look);
+    }
+    look = next;
+  }
+  if (victim == buckets_.end()) return false;
+  byAge_.erase(victim->second.age);
+  buckets_.erase(victim);
+  return true;
 }
 
 bool TokenBucketLimiter::allow(std::string_view key) {
@@ -24,19 +63,25 @@ bool TokenBucketLimiter::allow(std::string_view key) {
   double now = clock_();
   std::string who(key);
   auto it = buckets_.find(who);
-  if (it == buckets_.end()) {
-    if (buckets_.size() >= maxTracked_) {
-      // A full bucket is the same as no bucket, so forgetting those loses
-      // nothing; this keeps the table bounded under many addresses.
-      for (auto b = buckets_.begin(); b != buckets_.end();)
-        b = refill(b->second, now) >= burst_ ? buckets_.erase(b) : std::next(b);
-      if (buckets_.size() >= maxTracked_) buckets_.clear();
-    }
-    it = buckets_.emplace(who, Bucket{burst_, now}).first;
+  Bucket* b = nullptr;
+  if (it != buckets_.end()) {
+    byAge_.splice(byAge_.end(), byAge_, it->second.age);
+    b = &it->second;
+  } else if (buckets_.size() < maxTracked_ || makeRoom(now)) {
+    it = buckets_.emplace(std::move(who), Bucket{burst_, now, {}}).first;
+    it->second.age = byAge_.insert(byAge_.end(), &it->first);
+    b = &it->second;
+  } else {
+    b = &overflow_;
   }
-  if (refill(it->second, now) < 1.0) return false;
-  it->second.tokens -= 1.0;
+  if (refill(*b, now) < 1.0) return false;
+  b->tokens -= 1.0;
   return true;
+}
+
+size_t TokenBucketLimiter::tracked() const {
+  std::lock_guard lock(mu_);
+  return buckets_.size();
 }
 
 std::string clientKey(const sockaddr* addr) {

@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,26 +23,36 @@ class Limiter {
   virtual bool allow(std::string_view key) = 0;
 };
 
-// A token bucket per key, in memory.
+// A token bucket per key, in memory, at most `maxTracked` of them. To make
+// room the table lets go of a full bucket (the same as none) or else the
+// oldest one with an allowance left, never of one that is spent: a client
+// cannot win a fresh allowance by sending many other keys. When every bucket
+// is spent, keys beyond the table share one bucket of their own.
 class TokenBucketLimiter final : public Limiter {
  public:
   // `burst` at once, refilled at `perMinute`; perMinute 0 never refills.
   TokenBucketLimiter(double burst, double perMinute, Clock clock, size_t maxTracked = 100000);
 
   bool allow(std::string_view key) override;
+  size_t tracked() const;
 
  private:
   struct Bucket {
     double tokens;
     double at;
+    std::list<const std::string*>::iterator age;
   };
   double refill(Bucket& b, double now) const;
+  // Frees a place in the table; false when every bucket looked at is spent.
+  bool makeRoom(double now);
 
   double burst_, perSecond_;
   Clock clock_;
   size_t maxTracked_;
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::unordered_map<std::string, Bucket> buckets_;
+  std::list<const std::string*> byAge_;  // least recently used first
+  Bucket overflow_;
 };
 
 // The key that one client is limited by: the IPv4 address, or the /64 prefix

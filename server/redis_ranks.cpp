@@ -100,15 +100,16 @@ const RedisScript kTop{"top", QUINDLE_LUA_NOT_BUILT
                        "return {v, redis.call('ZREVRANGE', KEYS[1], 0, n - 1, 'WITHSCORES')}\n"};
 
 // KEYS: the rebuild's ranks and members, rebuild. ARGV: the rebuild's suffix,
-// then id, score, member for each player.
+// the lock's time in ms, then id, score, member for each player. Each batch
+// renews the lock, so it lapses a few seconds after its holder died.
 const RedisScript kLoad{"load", QUINDLE_LUA_PUT
                         "if redis.call('GET', KEYS[3]) ~= ARGV[1] then\n"
                         "  return redis.error_reply('LOSTLOCK the rebuild took too long and was given up')\n"
                         "end\n"
-                        "for i = 2, #ARGV, 3 do put(KEYS[1], KEYS[2], ARGV[i], ARGV[i + 1], ARGV[i + 2]) end\n"
-                        "redis.call('PEXPIRE', KEYS[3], 60000)\n"
-                        "redis.call('PEXPIRE', KEYS[1], 60000)\n"
-                        "redis.call('PEXPIRE', KEYS[2], 60000)\n"
+                        "for i = 3, #ARGV, 3 do put(KEYS[1], KEYS[2], ARGV[i], ARGV[i + 1], ARGV[i + 2]) end\n"
+                        "redis.call('PEXPIRE', KEYS[3], ARGV[2])\n"
+                        "redis.call('PEXPIRE', KEYS[1], ARGV[2])\n"
+                        "redis.call('PEXPIRE', KEYS[2], ARGV[2])\n"
                         "return 0\n"};
 
 // KEYS: ranks, members, built, list, rebuild, the rebuild's ranks and
@@ -156,7 +157,8 @@ int64_t parseInteger(std::string_view s, const char* what) {
 
 }  // namespace
 
-RedisRanks::RedisRanks(RedisPool& pool, int listLimit) : pool_(pool), limit_(std::to_string(listLimit)) {}
+RedisRanks::RedisRanks(RedisPool& pool, int listLimit, std::chrono::milliseconds lockTime)
+    : pool_(pool), limit_(std::to_string(listLimit)), lockMs_(std::to_string(std::max<int64_t>(lockTime.count(), 1))) {}
 
 std::string RedisRanks::member(std::string_view id, RankKey key) {
   if (key.seq < 0 || key.seq > kMaxSeq) throw RanksError("sequence number out of range");
@@ -292,11 +294,12 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
   for (;;) {
     {
       auto c = lease();
-      RedisReply r = c.command({"SET", kRebuild, suffix, "NX", "PX", "60000"});
+      RedisReply r = c.command({"SET", kRebuild, suffix, "NX", "PX", lockMs_});
       if (r.isError()) throw RanksError("SET: " + std::string(r.text()));
       if (!r.isNil()) break;  // the lock is ours
     }
     // Another server is rebuilding: its set will hold everything ours would.
+    // Should it die, its lock lapses within lockMs_ and is taken at once.
     for (;;) {
       if (Clock::now() >= deadline) return std::nullopt;
       std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), deadline - Clock::now()));
@@ -312,7 +315,7 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
     std::vector<std::string> batch;
     auto flush = [&] {
       if (batch.empty()) return;
-      std::vector<std::string_view> args = {suffix};
+      std::vector<std::string_view> args = {suffix, lockMs_};
       args.insert(args.end(), batch.begin(), batch.end());
       auto c = lease();
       run(c, kLoad, {ranks, members, kRebuild}, args);
@@ -320,7 +323,8 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
     };
     // Writes from here on reach the rebuild's keys too (see kPut), and the
     // store's snapshot below is taken after this point, so nothing falls
-    // between the two.
+    // between the two. The lock is renewed with the first batch, so the
+    // snapshot must be taken within lockMs_.
     store.forEachKey([&](const StoredKey& k) {
       if (!PlayerId::parse(k.id)) return;  // no request can name such a player
       batch.push_back(k.id);

@@ -11,6 +11,7 @@
 // change), rebuild (the lock and suffix of a rebuild's keys).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,11 +31,17 @@ struct RanksNotBuilt : RanksError {
   using RanksError::RanksError;
 };
 
+// Long enough for a batch of a thousand players read from the store and
+// written to Redis, many times over.
+inline constexpr std::chrono::milliseconds kRebuildLockTime{5000};
+
 class RedisRanks {
  public:
   // `listLimit`: how deep a change must be to alter a ranking list; the
-  // largest list any server shows.
-  RedisRanks(RedisPool& pool, int listLimit);
+  // largest list any server shows. `lockTime`: how long a rebuild's lock
+  // lasts unless its next batch renews it; a rebuilder that died blocks
+  // the others no longer than that.
+  RedisRanks(RedisPool& pool, int listLimit, std::chrono::milliseconds lockTime = kRebuildLockTime);
 
   // Every call throws RanksError (RanksNotBuilt when the set must be rebuilt).
   // 1 + the number of players with a greater score; nullopt for an unknown id.
@@ -85,6 +92,7 @@ class RedisRanks {
 
   RedisPool& pool_;
   std::string limit_;
+  std::string lockMs_;
 };
 
 }  // namespace quindle::server

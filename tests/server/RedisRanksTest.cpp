@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <random>
@@ -154,6 +155,64 @@ TEST_F(RedisRanksTest, ASetFilledInAnEarlierRunOfRedisIsRebuilt) {
     EXPECT_THROW(other.count(), RanksNotBuilt);
     other.rebuild(store_);
     EXPECT_EQ(ranks_.count(), 3);
+}
+
+// The store's keys, read slowly, as from a database under load: `pause` after each thousand.
+class SlowStore final : public Store {
+public:
+    SlowStore(Store& inner, std::chrono::milliseconds pause) : inner_(inner), pause_(pause) {}
+    std::vector<bool> apply(const std::vector<StoreWrite>& writes) override { return inner_.apply(writes); }
+    void forEachKey(const std::function<void(const StoredKey&)>& visit) override {
+        int n = 0;
+        inner_.forEachKey([&](const StoredKey& k) {
+            if (++n % 1000 == 0) std::this_thread::sleep_for(pause_);
+            visit(k);
+        });
+    }
+    std::vector<ListRow> topRows(int limit) override { return inner_.topRows(limit); }
+    int64_t maxSeq() override { return inner_.maxSeq(); }
+
+private:
+    Store& inner_;
+    std::chrono::milliseconds pause_;
+};
+
+TEST_F(RedisRanksTest, ADeadRebuildersLockLapsesAtOnceAndALiveOneRenewsItWithEachBatch) {
+    using namespace std::chrono_literals;
+    addPlayers(3500);
+    constexpr auto kLock = 400ms;
+    RedisRanks quick(pool_, 3, kLock);
+    // A rebuilder that died holding the lock, as its last batch left it.
+    {
+        auto c = pool_.lease();
+        ASSERT_FALSE(c.command({"SET", "quindle:rebuild", "~dead", "PX", "400"}).isError());
+    }
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(quick.rebuild(store_, 30s), 3500u);
+    // Taken over when it lapsed: not after a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+
+    // A rebuild that takes longer than its lock, renewed by each batch, is never taken over:
+    // another rebuilder waits for it, then finds the ranks built.
+    SlowStore slow(store_, 150ms);
+    RedisPool otherPool(services_.ranksUrl(), 2);
+    RedisRanks other(otherPool, 3, kLock);
+    std::optional<size_t> mine, theirs;
+    std::exception_ptr lost;
+    std::thread first([&] {
+        try {
+            mine = quick.rebuild(slow, 30s);
+        } catch (...) {
+            lost = std::current_exception();  // the lock lapsed under it
+        }
+    });
+    std::this_thread::sleep_for(100ms);
+    theirs = other.rebuild(store_, 30s);
+    first.join();
+    if (lost) std::rethrow_exception(lost);
+    EXPECT_EQ(mine, 3500u);
+    EXPECT_EQ(theirs, 3500u);
+    expectMatchesOracle();
 }
 
 TEST_F(RedisRanksTest, WritesDuringARebuildAreKeptAndRebuildersWaitForEachOther) {

@@ -2,8 +2,7 @@
 // so a refused request changes nothing.
 #include "api.h"
 
-#include <atomic>
-
+#include "LogThrottle.h"
 #include "clock.h"
 #include "core/Base64.h"
 #include "core/Utf8.h"
@@ -87,23 +86,6 @@ const char* queryErrorText(QueryError e) {
   return "bad query";
 }
 
-// While a shared service is down every request fails alike: one line a
-// second says so, with how many it stands for.
-void logFailure(const StoreError& e) {
-  static std::atomic<int64_t> lastSecond{0};
-  static std::atomic<int> unlogged{0};
-  int64_t now = unixNow();
-  int64_t last = lastSecond.load();
-  if (now == last || !lastSecond.compare_exchange_strong(last, now)) {
-    ++unlogged;
-    return;
-  }
-  int more = unlogged.exchange(0);
-  if (more > 0) logLine("storage failed: %s (%d more failed since the last such line)", e.what(), more);
-  else
-    logLine("storage failed: %s", e.what());
-}
-
 Response ok(std::string body) {
   Response r;
   r.body = std::move(body);
@@ -165,7 +147,7 @@ void Api::handle(const Request& request, Reply reply) {
     if (name == "player_rank.php") return reply(playerRank(query));
     if (name == "noofplayer.php") return reply(ok(std::to_string(ranking_.playerCount())));
   } catch (const StoreError& e) {
-    logFailure(e);
+    logFailure("storage failed: %s", e.what());
     return reply(refuse(500, "storage failed"));
   }
   auto list = ranking_.listJson();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "LogThrottle.h"
 #include "list_json.h"
 #include "log.h"
 
@@ -79,6 +80,7 @@ void Ranking::checkHealth(WriteDone done) {
 
 void Ranking::commitBatch(std::vector<Pending>& batch) {
   if (batch.empty()) {
+    flushFailureLog();
     if (listStale_) renderList();
     return;
   }
@@ -154,7 +156,7 @@ void Ranking::commitBatch(std::vector<Pending>& batch) {
     try {
       found = store_.apply(writes);
     } catch (const std::exception& ex) {
-      logLine("storage failed: %s", ex.what());
+      logFailure("storage failed: %s", ex.what());
       failed = true;
     }
   }
@@ -205,7 +207,7 @@ void Ranking::renderList() {
   } catch (const std::exception& ex) {
     // The list stays as it was until a render succeeds (retried after the
     // next batch or in a quiet moment).
-    logLine("cannot read the ranking list: %s", ex.what());
+    logFailure("cannot read the ranking list: %s", ex.what());
     listStale_ = true;
     return;
   }

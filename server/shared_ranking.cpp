@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "LogThrottle.h"
 #include "list_json.h"
 #include "log.h"
 #include "player_id.h"
@@ -123,13 +124,16 @@ std::shared_ptr<const std::string> SharedRanking::listJson() const {
     return body;
   } catch (const StoreError& e) {
     failed(e);
-    logLine("cannot read the ranking list: %s", e.what());
+    logFailure("cannot read the ranking list: %s", e.what());
     return nullptr;
   }
 }
 
 void SharedRanking::commitBatch(std::vector<Pending>& batch) {
-  if (batch.empty()) return;
+  if (batch.empty()) {
+    flushFailureLog();
+    return;
+  }
   using Outcome = WriteResult::Outcome;
   using Change = RedisRanks::Change;
   const int64_t now = unixNow();
@@ -178,7 +182,7 @@ void SharedRanking::commitBatch(std::vector<Pending>& batch) {
     applied = store_.applyShared(writes);
     stored = true;
   } catch (const StoreError& e) {
-    logLine("storage failed: %s", e.what());
+    logFailure("storage failed: %s", e.what());
   }
   if (!stored) {
     // The commit may have gone through unseen: what was asked is set right
@@ -213,7 +217,7 @@ void SharedRanking::commitBatch(std::vector<Pending>& batch) {
     ranks_.apply(changes);
     if (probing) ranks_.count();  // Redis holds the ranks
   } catch (const StoreError& e) {
-    logLine("ranks failed: %s", e.what());
+    logFailure("ranks failed: %s", e.what());
     failed(e);
     ranked = false;
   }
@@ -288,7 +292,7 @@ void SharedRanking::keep() {
           n = ranks_.rebuild(store_, std::chrono::milliseconds(0));
         if (n && (forced || *n > 0)) logLine("ranks rebuilt from the store: %zu players", *n);
       } catch (const StoreError& e) {
-        logLine("cannot rebuild the ranks yet: %s", e.what());
+        logFailure("cannot rebuild the ranks yet: %s", e.what());
       }
       lock.lock();
       if (n) {

@@ -8,7 +8,7 @@ ConnectionLimits::ConnectionLimits(unsigned total, unsigned perAddress)
 
 ConnectionLimits::Verdict ConnectionLimits::admit(const std::string& address, bool unlimited) {
   std::lock_guard lock(mu_);
-  if (open_ >= total_) return Verdict::ServerFull;
+  if (open_ >= total_) return Verdict::AllTaken;
   auto it = byAddress_.find(address);
   unsigned held = it == byAddress_.end() ? 0 : it->second;
   if (!unlimited) {

@@ -13,7 +13,9 @@ class ConnectionLimits {
  public:
   ConnectionLimits(unsigned total, unsigned perAddress);
 
-  enum class Verdict { Admitted, ServerFull, AddressFull };
+  // AllTaken: every connection is taken (and one that is idle may make room);
+  // ServerFull: only the room kept for addresses that hold none is left.
+  enum class Verdict { Admitted, AllTaken, ServerFull, AddressFull };
   // `unlimited`: an address with no limit of its own (a trusted proxy,
   // which carries many clients), which may also use the kept room.
   Verdict admit(const std::string& address, bool unlimited);

@@ -24,12 +24,14 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
 
+#include "LogThrottle.h"
 #include "log.h"
 #include "rate_limiter.h"
 
@@ -44,6 +46,9 @@ constexpr int kSweepMs = 250;
 constexpr double kLingerSeconds = 2;
 constexpr double kStopGraceSeconds = 5;
 constexpr int kAcceptsPerWake = 64;
+// Connections looked at, longest silent first, for one to close when all are
+// taken: those waiting for or receiving an answer are passed over.
+constexpr int kShedScan = 256;
 // File descriptors beyond the connections: listening socket, epoll, eventfd
 // and spare per worker, the database and its journal, the log.
 constexpr rlim_t kSpareDescriptors = 64;
@@ -161,9 +166,11 @@ struct Conn {
   bool noLinger = false;   // close right after the last answer
   bool moreInput = false;  // the client may still be sending: a body, or the rest of a refused request
   bool http10 = false;
+  bool headOnly = false;    // the request is a HEAD: its answer goes without a body, whenever it comes
   double headDeadline = 0;  // 0: no request begun
   double idleDeadline = 0;
   double lingerDeadline = 0;
+  std::list<uint64_t>::iterator quiet;  // its place in Worker::quiet_
   // The answer being sent: head, then body.
   std::string outHead;
   std::shared_ptr<const std::string> outShared;
@@ -210,6 +217,13 @@ class HttpServer::Worker {
     if (thread_.joinable()) thread_.join();
   }
 
+  // From another worker that was full and had no connection to close: this
+  // one closes its longest silent, so the client's next try gets in.
+  void shedOne() {
+    ++shedWanted_;
+    wakeUp();
+  }
+
   // From any thread: the answer to the request of connection `id`.
   void deliver(uint64_t id, Response r) {
     if (std::this_thread::get_id() == threadId_ && handling_ == id) {
@@ -247,6 +261,7 @@ class HttpServer::Worker {
           uint64_t count;
           while (read(wake_, &count, sizeof count) > 0) {}
           drainInbox();
+          for (; shedWanted_ > 0; --shedWanted_) shedQuietest(0);
         } else if (auto it = conns_.find(tag); it != conns_.end() && !it->second->dead) {
           Conn& c = *it->second;
           if (events[i].events & EPOLLERR) closeConn(c);
@@ -316,8 +331,15 @@ class HttpServer::Worker {
         continue;
       }
       Conn& conn = *c;
+      conn.quiet = quiet_.insert(quiet_.end(), conn.id);
       conns_.emplace(conn.id, std::move(c));
-      auto verdict = server_.limits_->admit(conn.address, s.trustedProxies.contains(peer));
+      const bool unlimited = s.trustedProxies.contains(peer);
+      auto verdict = server_.limits_->admit(conn.address, unlimited);
+      // Full: the connection silent longest makes room, so that holding
+      // idle connections cannot keep a real request out.
+      if (verdict == ConnectionLimits::Verdict::AllTaken && shedQuietest(conn.id))
+        verdict = server_.limits_->admit(conn.address, unlimited);
+      if (verdict == ConnectionLimits::Verdict::AllTaken) server_.askToShed(this);
       if (verdict == ConnectionLimits::Verdict::Admitted) {
         conn.admitted = true;
         advance(conn);  // the request may be there already
@@ -357,6 +379,7 @@ class HttpServer::Worker {
       if (n > 0) {
         c.in.append(buf, static_cast<size_t>(n));
         c.idleDeadline = clientNow() + server_.settings_.connectionTimeout;
+        heard(c);
       } else if (n == 0) {
         c.peerClosed = true;
       } else if (errno == EINTR) {
@@ -396,6 +419,7 @@ class HttpServer::Worker {
       if (server_.settings_.verbose) logLine("refused %d: %s", p.status, p.reason.c_str());
       c.keepAlive = false;
       c.moreInput = true;
+      c.headOnly = false;
       answer(c, refusal(p.status, std::move(p.reason)), false);
       return true;
     }
@@ -411,7 +435,7 @@ class HttpServer::Worker {
     c.keepAlive = p.head.keepAlive && !p.head.hasBody;
     c.moreInput = p.head.hasBody;
     c.http10 = !p.head.http11;
-    bool head = p.head.method == "HEAD";
+    c.headOnly = p.head.method == "HEAD";
     c.state = Conn::State::Awaiting;
     c.headDeadline = 0;
 
@@ -420,7 +444,7 @@ class HttpServer::Worker {
     try {
       server_.api_.handle(req, [this, id = c.id](Response r) { deliver(id, std::move(r)); });
     } catch (const std::exception& e) {
-      logLine("request failed: %s", e.what());
+      logFailure("request failed: %s", e.what());
       if (!immediate_) immediate_ = refusal(500, "internal error");
     }
     handling_ = 0;
@@ -428,7 +452,7 @@ class HttpServer::Worker {
     if (!immediate_) return false;
     Response r = std::move(*immediate_);
     immediate_.reset();
-    answer(c, std::move(r), head);
+    answer(c, std::move(r), c.headOnly);
     return true;
   }
 
@@ -441,7 +465,7 @@ class HttpServer::Worker {
     for (auto& [id, r] : answers) {
       auto it = conns_.find(id);
       if (it == conns_.end() || it->second->dead || it->second->state != Conn::State::Awaiting) continue;
-      answer(*it->second, std::move(r), false);
+      answer(*it->second, std::move(r), it->second->headOnly);
       advance(*it->second);
     }
   }
@@ -581,9 +605,29 @@ class HttpServer::Worker {
     }
   }
 
+  // The client sent something: its connection goes to the end of the line
+  // of those to close when all are taken.
+  void heard(Conn& c) { quiet_.splice(quiet_.end(), quiet_, c.quiet); }
+
+  // Closes the connection that has sent nothing longest, but `spare`;
+  // false when none may be closed.
+  bool shedQuietest(uint64_t spare) {
+    int looked = 0;
+    for (auto it = quiet_.begin(); it != quiet_.end() && looked < kShedScan; ++it, ++looked) {
+      auto c = conns_.find(*it);
+      if (*it == spare || c == conns_.end() || c->second->dead || !c->second->admitted) continue;
+      Conn::State st = c->second->state;
+      if (st == Conn::State::Awaiting || st == Conn::State::Writing) continue;
+      closeConn(*c->second);
+      return true;
+    }
+    return false;
+  }
+
   void closeConn(Conn& c) {
     if (c.dead) return;
     c.dead = true;
+    quiet_.erase(c.quiet);
     // Counted out before the client can see the close.
     if (c.admitted) server_.limits_->release(c.address);
     close(c.fd);  // also takes it out of the epoll set
@@ -603,6 +647,8 @@ class HttpServer::Worker {
   std::atomic<bool> stopping_{false};
   uint64_t nextId_ = kFirstConnection;
   std::unordered_map<uint64_t, std::unique_ptr<Conn>> conns_;
+  std::list<uint64_t> quiet_;       // the open connections, longest silent first
+  std::atomic<int> shedWanted_{0};  // asked by another worker that had none to close
   std::vector<uint64_t> dead_;
   // The answer Api gave before handle() returned.
   uint64_t handling_ = 0;
@@ -610,6 +656,13 @@ class HttpServer::Worker {
   std::mutex inboxMu_;
   std::vector<std::pair<uint64_t, Response>> inbox_;
 };
+
+void HttpServer::askToShed(Worker* from) {
+  if (workers_.size() < 2) return;
+  size_t at = 0;
+  while (at < workers_.size() && workers_[at].get() != from) ++at;
+  workers_[(at + 1 + shedTurn_++ % (workers_.size() - 1)) % workers_.size()]->shedOne();
+}
 
 HttpServer::HttpServer(const Settings& settings, Api& api) : settings_(settings), api_(api) {
   headLimits_.maxHead = settings.connectionMemory;

@@ -7,6 +7,7 @@
 // connection meanwhile, so answers keep the order of their requests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,8 @@ class HttpServer {
 
  private:
   friend class Worker;
+  // A worker that is full and has no connection to close asks another.
+  void askToShed(Worker* from);
 
   const Settings& settings_;
   Api& api_;
@@ -46,6 +49,7 @@ class HttpServer {
   int listenFd_ = -1;
   uint16_t port_ = 0;
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::atomic<unsigned> shedTurn_{0};
 };
 
 }  // namespace quindle::server

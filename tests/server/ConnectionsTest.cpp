@@ -79,6 +79,7 @@ std::unique_ptr<RawConnection> openFrom(uint16_t port, const std::string& source
 TEST_F(Connections, CountedPerAddressAndInAllWithRoomForNewAddresses) {
     settings_.maxConnections = 8;  // two of them kept for addresses that hold none
     settings_.maxConnectionsPerIp = 3;
+    settings_.threads = 1;  // one line of connections by silence
     restart();
     const uint16_t port = server_->port();
     std::vector<std::unique_ptr<RawConnection>> held;
@@ -89,12 +90,21 @@ TEST_F(Connections, CountedPerAddressAndInAllWithRoomForNewAddresses) {
     held.push_back(openFrom(port, "127.0.0.4"));
     openFrom(port, "127.0.0.4", 503);
     held.push_back(openFrom(port, "127.0.0.5"));
-    openFrom(port, "127.0.0.6", 503);  // all eight taken
+    EXPECT_EQ(server_->openConnections(), 8u);
+
+    // All eight taken: a newcomer still gets in, in the place of the connection that has sent
+    // nothing longest. The oldest speaks again first, so the next oldest is the one to go.
+    ASSERT_TRUE(held[0]->send(rawGet("/quindle/noofplayer.php")));
+    ASSERT_TRUE(held[0]->read(3));
+    held.push_back(openFrom(port, "127.0.0.6"));
+    EXPECT_TRUE(held[1]->closedByServer(3));
+    EXPECT_FALSE(held[0]->closedByServer(0.2));
+    EXPECT_FALSE(held[2]->closedByServer(0));
     EXPECT_EQ(server_->openConnections(), 8u);
 
     held.erase(held.begin());  // one of 127.0.0.2's closes
     ASSERT_TRUE(untilOpen(*server_, 7));
-    held.push_back(openFrom(port, "127.0.0.6"));
+    held.push_back(openFrom(port, "127.0.0.7"));
     EXPECT_EQ(server_->openConnections(), 8u);
 }
 
@@ -190,6 +200,29 @@ TEST_F(Connections, PipelinedRequestsAreAnsweredInOrder) {
     ASSERT_TRUE(last);
     EXPECT_EQ(last->body, "2");
     EXPECT_TRUE(c.closedByServer(3));
+}
+
+TEST_F(Connections, AHeadIsAnsweredWithAHeadAloneHoweverLateItsAnswerComes) {
+    RawConnection c(server_->port());
+    // The first /health of a fresh server waits for a probe written by the writer thread, so
+    // its answer comes late; the clock moved on, a later one waits for its own probe again.
+    for (int round = 0; round < 2; ++round) {
+        now_ = now_ + 5;
+        ASSERT_TRUE(c.send("HEAD /health HTTP/1.1\r\nHost: x\r\n\r\n" + rawGet("/quindle/noofplayer.php") +
+                           "HEAD /quindle/noofplayer.php HTTP/1.1\r\nHost: x\r\n\r\n" +
+                           rawGet("/quindle/noofplayer.php")));
+        auto health = c.read(3, true);
+        auto count = c.read(3);
+        auto countHead = c.read(3, true);
+        auto again = c.read(3);
+        ASSERT_TRUE(health && count && countHead && again) << round;
+        EXPECT_EQ(health->status, 200);
+        EXPECT_NE(health->headers["content-length"], "0");  // the length a GET would get
+        EXPECT_EQ(count->status, 200);
+        EXPECT_EQ(count->body, "0");  // not prefixed by the health's JSON
+        EXPECT_EQ(countHead->headers["content-length"], "1");
+        EXPECT_EQ(again->body, "0");
+    }
 }
 
 TEST_F(Connections, PartialReadsAndALargeBody) {

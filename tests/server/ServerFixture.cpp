@@ -132,7 +132,7 @@ bool RawConnection::fill(double seconds) {
     return true;
 }
 
-std::optional<RawAnswer> RawConnection::read(double seconds) {
+std::optional<RawAnswer> RawConnection::read(double seconds, bool toHead) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     auto left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
     size_t end;
@@ -155,7 +155,7 @@ std::optional<RawAnswer> RawConnection::read(double seconds) {
         size_t v = line.find_first_not_of(' ', colon + 1);
         a.headers[name] = v == std::string::npos ? "" : line.substr(v);
     }
-    size_t length = a.headers.count("content-length") ? std::stoul(a.headers["content-length"]) : 0;
+    size_t length = a.headers.count("content-length") && !toHead ? std::stoul(a.headers["content-length"]) : 0;
     size_t bodyAt = end + 4;
     while (in_.size() < bodyAt + length)
         if (left() <= 0 || !fill(left())) return std::nullopt;

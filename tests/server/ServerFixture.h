@@ -64,8 +64,9 @@ public:
     bool connected() const { return fd_ >= 0; }
     bool send(std::string_view bytes);
     // The next answer, waiting up to `seconds` of real time; nothing when
-    // none came whole.
-    std::optional<RawAnswer> read(double seconds = 5);
+    // none came whole. `toHead`: the answer to a HEAD, whose Content-Length
+    // tells what a GET would get and which has no body.
+    std::optional<RawAnswer> read(double seconds = 5, bool toHead = false);
     // True once the server has closed the connection (within `seconds`).
     bool closedByServer(double seconds = 5);
 

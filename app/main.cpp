@@ -8,16 +8,16 @@
 #include <iostream>
 
 #include "Engine.h"
-#include "app/database.h"
 #include "app/desktop.h"
 #include "app/hand_op.h"
-#include "app/myapp.h"
 #include "app/options.h"
-#include "app/player.h"
 #include "app/start.h"
 #include "camera/PlaybackCamera.h"
 #include "core/Console.h"
 #include "driver/Driver.h"
+#include "model/database.h"
+#include "model/myapp.h"
+#include "model/player.h"
 #include "render/Renderer.h"
 #include "render/WindowLoop.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/calendar.h"
+#include "model/calendar.h"
 
 namespace quindle {
 

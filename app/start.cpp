@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "Engine.h"
-#include "app/database.h"
-#include "app/myapp.h"
-#include "app/utility.h"
 #include "core/Console.h"
+#include "model/database.h"
+#include "model/myapp.h"
+#include "model/utility.h"
 #include "net/ranking_requests.h"
 #include "scenes/scene_table.h"
 #include "ui/Gui.h"
@@ -130,7 +130,7 @@ void start(eng::Engine& engine) {
     app.playerInfo = PlayerInfo();
     app.musicChoiceApplied = false;  // the first menu of this run starts as the player left the music
     app.levels.clear();
-    app.rankingData = nlohmann::json::array();
+    app.rankingData.clear();
     app.playerRankPosition = "";
     // 9. Per-platform settings.
     if (sys.platform == "android") {

@@ -25,6 +25,9 @@ std::string encodeValue(const std::string& value) {
 
 namespace {
 
+// The list, its rows, their fields; a little room beyond for a server that wraps values.
+constexpr int kMaxListDepth = 8;
+
 std::string insertUrl(const std::string& base) { return base + "quindle/player_insert.php"; }
 
 }  // namespace
@@ -81,6 +84,19 @@ void reportNoAnswer(const std::string& url, const eng::HttpResult& result) {
     eng::consoleLine("Network error!");
     eng::consoleLine("ranking server: no answer from " + url + ": " +
                      (result.error.empty() ? "no reason given" : result.error));
+}
+
+std::optional<RankingRows> parseRankingList(const std::string& body) {
+    bool tooDeep = false;
+    nlohmann::json list = nlohmann::json::parse(
+        body,
+        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kMaxListDepth) tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep || !list.is_array()) return std::nullopt;
+    return readRankingRows(list);
 }
 
 }  // namespace quindle::net

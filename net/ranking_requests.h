@@ -3,9 +3,11 @@
 // so a server that decodes its query gets exactly the value.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "http/Http.h"
+#include "model/RankingList.h"
 
 namespace quindle::net {
 
@@ -18,6 +20,11 @@ std::string totalScoreUrl(const std::string& base, long long totalScore, long lo
 std::string rankUrl(const std::string& base, const std::string& id);
 std::string playersUrl(const std::string& base);
 std::string rankingAllUrl(const std::string& base);
+
+// The ranking list's answer read into rows; nothing for a body that is no JSON array or is nested
+// deeper than rows of flat values can be (a hostile body: copying or writing out such a value
+// recurses once per level).
+std::optional<RankingRows> parseRankingList(const std::string& body);
 
 // A player id as the server gives it: 1 to 64 letters A-Z, a-z and digits, nothing else.
 bool isPlainToken(const std::string& s);

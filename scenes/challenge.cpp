@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Engine.h"
-#include "app/history.h"
-#include "app/myapp.h"
-#include "app/translations.h"
-#include "app/utility.h"
 #include "core/Console.h"
+#include "model/history.h"
+#include "model/myapp.h"
+#include "model/translations.h"
+#include "model/utility.h"
 #include "net/ranking_requests.h"
 #include "particles/Particles.h"
 #include "scenes/challenge_effects.h"

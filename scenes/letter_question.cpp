@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "Engine.h"
-#include "app/myapp.h"
+#include "model/myapp.h"
 #include "ui/Button.h"
 
 namespace quindle {

@@ -6,14 +6,14 @@
 #include <utility>
 
 #include "Engine.h"
-#include "app/database.h"
-#include "app/myapp.h"
-#include "app/player.h"
-#include "app/toggle.h"
-#include "app/utility.h"
 #include "core/Console.h"
+#include "model/database.h"
+#include "model/myapp.h"
+#include "model/player.h"
+#include "model/utility.h"
 #include "net/ranking_requests.h"
 #include "scenes/scene_table.h"
+#include "scenes/toggle.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -129,7 +129,7 @@ class MainMenu final : public eng::Scene {
         MyApp& app = myapp();
         app.playerInfo = readPlayerInfo(loadDataFile("playerinfo.json", Shape::Object));
         app.levels = readLevels(loadDataFile("levels.json", Shape::LevelList));
-        app.rankingData = loadDataFile("ranking_data.json", Shape::RankingList);
+        app.rankingData = readRankingRows(loadDataFile("ranking_data.json", Shape::RankingList));
         readPlayerRow();
     }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Engine.h"
-#include "app/history.h"
-#include "app/myapp.h"
-#include "app/utility.h"
+#include "model/history.h"
+#include "model/myapp.h"
+#include "model/utility.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/scene_table.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Engine.h"
-#include "app/calendar.h"
-#include "app/history.h"
-#include "app/myapp.h"
-#include "app/progress_texts.h"
-#include "app/review_round.h"
-#include "app/signs.h"
+#include "model/calendar.h"
+#include "model/history.h"
+#include "model/myapp.h"
+#include "model/progress_texts.h"
+#include "model/review_round.h"
+#include "model/signs.h"
 #include "scenes/home_button.h"
 #include "scenes/progress_look.h"
 #include "scenes/scene_table.h"

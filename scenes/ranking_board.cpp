@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine.h"
-#include "app/myapp.h"
-#include "app/translations.h"
-#include "app/utility.h"
 #include "core/Console.h"
 #include "core/Utf8.h"
+#include "model/myapp.h"
+#include "model/translations.h"
+#include "model/utility.h"
 #include "net/ranking_requests.h"
 #include "particles/Particles.h"
 #include "scenes/home_button.h"
@@ -29,8 +29,6 @@ using board::TableGeometry;
 
 const eng::Color kHeaderInk = eng::Color::rgb(74, 44, 16);
 const eng::Color kRankRed = eng::Color::rgb(255, 0, 0);
-// The list, its rows, their fields; a little room beyond for a server that wraps values.
-constexpr int kMaxListDepth = 8;
 // A rank is a short number; a longer body is cut (on a character boundary) so a hostile answer
 // can't stall every frame measuring and drawing a megabyte of text.
 constexpr size_t kMaxRankBytes = 256;
@@ -58,10 +56,7 @@ private:
     std::string rankLine() const {
         return translations("Your Global Ranking", globals().lang) + " " + myapp().playerRankPosition;
     }
-    static int storedCount() {
-        const auto& list = myapp().rankingData;
-        return list.is_array() ? static_cast<int>(list.size()) : 0;
-    }
+    static int storedCount() { return static_cast<int>(myapp().rankingData.size()); }
     // Answers may come after the board was left, or (quitting) after it is gone.
     template <class F>
     eng::HttpCallback guarded(F f) {
@@ -222,7 +217,7 @@ void RankingBoard::hide(eng::Phase phase) {
 void RankingBoard::list_ranking_data() {
     rows_->clear();
     rowTexts_->clear();
-    const nlohmann::json& list = myapp().rankingData;
+    const RankingRows& list = myapp().rankingData;
     const int count = storedCount();
     eng::consoleLine("#myApp.ranking_data: " + std::to_string(count));
     if (count == 0) return;
@@ -292,21 +287,12 @@ void RankingBoard::requestRanking() {
                       return;
                   }
                   noServer_->visible = false;
-                  // Rows are flat objects; a body nested deeper is hostile (copying or writing out such a
-                  // value recurses once per level) and is refused like any body that is no list.
-                  bool tooDeep = false;
-                  nlohmann::json list = nlohmann::json::parse(
-                      r.body,
-                      [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-                          if (depth > kMaxListDepth) tooDeep = true;
-                          return !tooDeep;
-                      },
-                      false);
-                  if (tooDeep || !list.is_array()) {
+                  std::optional<RankingRows> list = net::parseRankingList(r.body);
+                  if (!list) {
                       eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
                       return;
                   }
-                  myapp().rankingData = std::move(list);
+                  myapp().rankingData = std::move(*list);
                   rowCount_ = storedCount();
                   eng::consoleLine("total player: " + std::to_string(rowCount_));
                   eng::consoleLine("total player: " + std::to_string(rowCount_));

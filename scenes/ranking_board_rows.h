@@ -1,10 +1,9 @@
 // The ranking board's table: where its columns lie, and how one ranking row is drawn from
 // whatever the server sent. Private to ranking_board.cpp.
 #pragma once
-#include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "model/RankingList.h"
 
 namespace eng {
 class Group;
@@ -26,12 +25,6 @@ struct TableGeometry {
     float slotY(int slot) const { return panelY + kFirstRowY + float(slot - 1) * kRowPitch; }
 };
 
-// Whether the code is one or more ASCII letters, the only codes that name a flag picture.
-bool lettersOnly(const std::string& code);
-// A field shown as text: a string as it is, a number in decimal; nothing for a missing field, null,
-// true/false, an object or an array.
-std::optional<std::string> fieldText(const nlohmann::json& row, const char* key);
-
 // Where a row's items go: its pictures (background, medal, flag, gender) below the board's glow,
 // its texts above it, so the glow never washes out a name or a number.
 struct RowLayers {
@@ -41,7 +34,7 @@ struct RowLayers {
 
 // Draws row `number` of the list into `slot` (1 to 10); `medal` adds the gold, silver or bronze
 // bar of slots 1 to 3, under the number. Items are named "row<slot>_<item>".
-void drawRow(const RowLayers& layers, const TableGeometry& g, const nlohmann::json& row, int number, int slot,
-             bool medal, const std::string& font);
+void drawRow(const RowLayers& layers, const TableGeometry& g, const RankingRow& row, int number, int slot, bool medal,
+             const std::string& font);
 
 }  // namespace quindle::board

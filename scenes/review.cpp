@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Engine.h"
-#include "app/history.h"
-#include "app/myapp.h"
-#include "app/progress_texts.h"
-#include "app/review_round.h"
-#include "app/signs.h"
-#include "app/utility.h"
+#include "model/history.h"
+#include "model/myapp.h"
+#include "model/progress_texts.h"
+#include "model/review_round.h"
+#include "model/signs.h"
+#include "model/utility.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/progress_look.h"

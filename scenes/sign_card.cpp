@@ -4,15 +4,15 @@
 // the app as a left hand makes the sign.
 #include <cmath>
 
-#include "app/player.h"
-#include "app/sign_check_texts.h"
-#include "app/toggle.h"
-#include "app/translations.h"
-#include "app/utility.h"
+#include "model/player.h"
+#include "model/sign_check_texts.h"
+#include "model/translations.h"
+#include "model/utility.h"
 #include "scenes/card_hand.h"
 #include "scenes/scene_table.h"
 #include "scenes/sign_check.h"
 #include "scenes/sign_screen.h"
+#include "scenes/toggle.h"
 
 namespace quindle {
 namespace {

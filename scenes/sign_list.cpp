@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "app/utility.h"
+#include "model/utility.h"
 #include "scenes/scene_table.h"
 #include "scenes/sign_screen.h"
 

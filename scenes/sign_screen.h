@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Engine.h"
-#include "app/myapp.h"
+#include "model/myapp.h"
 #include "scenes/home_button.h"
 #include "scenes/sign_set.h"
 #include "ui/Button.h"

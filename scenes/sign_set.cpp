@@ -4,8 +4,8 @@
 #include <cctype>
 #include <map>
 
-#include "app/utility.h"
 #include "core/Console.h"
+#include "model/utility.h"
 
 #include "scenes/letter_question.h"
 

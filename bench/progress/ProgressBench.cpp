@@ -12,14 +12,14 @@
 
 #include "../support/HeadlessApp.h"
 #include "Engine.h"
-#include "app/calendar.h"
-#include "app/database.h"
-#include "app/history.h"
-#include "app/migrations.h"
-#include "app/myapp.h"
-#include "app/player.h"
-#include "app/signs.h"
 #include "app/start.h"
+#include "model/calendar.h"
+#include "model/database.h"
+#include "model/history.h"
+#include "model/migrations.h"
+#include "model/myapp.h"
+#include "model/player.h"
+#include "model/signs.h"
 #include "render/Renderer.h"
 
 namespace {

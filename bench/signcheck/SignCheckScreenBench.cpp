@@ -24,7 +24,7 @@
 
 #include "../../tests/signcheck/Pictures.h"
 #include "../support/HeadlessApp.h"
-#include "app/myapp.h"
+#include "model/myapp.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/SignJudge.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "Engine.h"
-#include "app/myapp.h"
-#include "app/player.h"
 #include "app/start.h"
+#include "model/myapp.h"
+#include "model/player.h"
 #include "render/Renderer.h"
 
 namespace bench {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../support/HeadlessApp.h"
-#include "app/myapp.h"
-#include "app/word_answers.h"
+#include "model/myapp.h"
+#include "model/word_answers.h"
 
 namespace {
 

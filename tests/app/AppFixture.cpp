@@ -8,14 +8,14 @@
 #include <sstream>
 
 #include "DriverProcess.h"
-#include "app/calendar.h"
-#include "app/database.h"
 #include "app/desktop.h"
-#include "app/myapp.h"
-#include "app/player.h"
 #include "app/start.h"
-#include "app/utility.h"
 #include "core/Console.h"
+#include "model/calendar.h"
+#include "model/database.h"
+#include "model/myapp.h"
+#include "model/player.h"
+#include "model/utility.h"
 #include "net/ranking_requests.h"
 
 namespace qtest {

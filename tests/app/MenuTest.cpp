@@ -9,7 +9,7 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "HttpStub.h"
-#include "app/myapp.h"
+#include "model/myapp.h"
 #include "net/ranking_requests.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // or adding anything, and the total the ranking server is sent.
 #include <gtest/gtest.h>
 
-#include "app/level_record.h"
-#include "app/player_info.h"
+#include "model/level_record.h"
+#include "model/player_info.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "AppFixture.h"
 #include "DriverProcess.h"
-#include "app/myapp.h"
 #include "app/start.h"
+#include "model/myapp.h"
 
 namespace {
 

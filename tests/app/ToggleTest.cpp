@@ -6,9 +6,9 @@
 
 #include <stdexcept>
 
-#include "app/toggle.h"
 #include "input/Stage.h"
 #include "render/Renderer.h"
+#include "scenes/toggle.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <SDL_ttf.h>
 
-#include "app/translations.h"
 #include "core/Utf8.h"
+#include "model/translations.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "AppFixture.h"
 #include "DriverProcess.h"
-#include "app/myapp.h"
-#include "app/photo_preview.h"
-#include "app/utility.h"
 #include "display/Shapes.h"
+#include "model/myapp.h"
+#include "model/utility.h"
+#include "scenes/photo_preview.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "AppFixture.h"
 #include "DriverProcess.h"
-#include "app/calendar.h"
-#include "app/database.h"
-#include "app/history.h"
-#include "app/migrations.h"
 #include "core/Console.h"
+#include "model/calendar.h"
+#include "model/database.h"
+#include "model/history.h"
+#include "model/migrations.h"
 
 namespace {
 

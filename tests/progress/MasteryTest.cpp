@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/mastery.h"
+#include "model/mastery.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "AppFixture.h"
 #include "DriverProcess.h"
-#include "app/history.h"
-#include "app/migrations.h"
-#include "app/myapp.h"
+#include "model/history.h"
+#include "model/migrations.h"
+#include "model/myapp.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
-#include "app/history.h"
-#include "app/myapp.h"
+#include "model/history.h"
+#include "model/myapp.h"
 
 namespace {
 

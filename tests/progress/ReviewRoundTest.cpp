@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "app/review_round.h"
-#include "app/signs.h"
 #include "core/Random.h"
+#include "model/review_round.h"
+#include "model/signs.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "Pictures.h"
-#include "app/history.h"
-#include "app/myapp.h"
 #include "camera/PlaybackCamera.h"
+#include "model/history.h"
+#include "model/myapp.h"
 
 namespace {
 

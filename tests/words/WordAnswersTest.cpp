@@ -4,9 +4,9 @@
 
 #include <SDL_ttf.h>
 
-#include "app/word_answers.h"
-#include "app/word_texts.h"
 #include "core/Utf8.h"
+#include "model/word_answers.h"
+#include "model/word_texts.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "AppFixture.h"
 #include "DriverProcess.h"
-#include "app/player.h"
 #include "hand/Spelling.h"
+#include "model/player.h"
 #include "scenes/word_hand.h"
 #include "ui/Gui.h"
 

@@ -1,4 +1,4 @@
-#include "app/utility.h"
+#include "model/utility.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "Engine.h"
-#include "app/myapp.h"
 #include "core/Console.h"
+#include "model/myapp.h"
 
 namespace quindle {
 

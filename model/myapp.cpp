@@ -1,8 +1,8 @@
-#include "app/myapp.h"
+#include "model/myapp.h"
 
 #include "Engine.h"
-#include "app/database.h"
-#include "app/history.h"
+#include "model/database.h"
+#include "model/history.h"
 #include "ui/Gui.h"
 
 namespace quindle {
@@ -49,7 +49,7 @@ nlohmann::json appStateJson() {
     const MyApp& m = myapp();
     nlohmann::json my = {{"playerinfo", playerInfoJson(m.playerInfo)},
                          {"gamelevel", levelsJson(m.levels)},
-                         {"ranking_data", m.rankingData},
+                         {"ranking_data", rankingRowsJson(m.rankingData)},
                          {"player_rank_position", m.playerRankPosition},
                          {"fontBold", m.fontBold},
                          {"appID", m.appId},

@@ -1,6 +1,6 @@
 // The text table: English, Traditional and Simplified Chinese for every key, and nine more
 // languages for all but two of them. Where a language has no text, the lookup falls back.
-#include "app/translations.h"
+#include "model/translations.h"
 
 #include <cctype>
 

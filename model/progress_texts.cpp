@@ -1,9 +1,9 @@
 // What marks each sign out among its look-alikes is one phrase per sign, taken from the handshape
 // reference's last column, so that the two phrases of any look-alike pair together say what
 // tells them apart; short enough for one line beside a small hand.
-#include "app/progress_texts.h"
+#include "model/progress_texts.h"
 
-#include "app/translations.h"
+#include "model/translations.h"
 
 namespace quindle {
 

@@ -1,12 +1,12 @@
-#include "app/review_round.h"
+#include "model/review_round.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <tuple>
 
-#include "app/signs.h"
 #include "core/Random.h"
+#include "model/signs.h"
 
 namespace quindle {
 

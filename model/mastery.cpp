@@ -1,4 +1,4 @@
-#include "app/mastery.h"
+#include "model/mastery.h"
 
 #include <algorithm>
 

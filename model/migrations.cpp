@@ -2,13 +2,13 @@
 // the next version, its statements, and (when rows must be moved or computed) a function run
 // after them in the same transaction. Never change a step that has shipped: databases out there
 // already have it.
-#include "app/migrations.h"
+#include "model/migrations.h"
 
 #include <string>
 #include <vector>
 
-#include "app/database.h"
 #include "core/Console.h"
+#include "model/database.h"
 
 namespace quindle {
 

@@ -1,4 +1,4 @@
-#include "app/database.h"
+#include "model/database.h"
 
 #include <sqlite3.h>
 

@@ -8,9 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/level_record.h"
-#include "app/player_info.h"
 #include "audio/Audio.h"
+#include "model/RankingList.h"
+#include "model/level_record.h"
+#include "model/player_info.h"
 
 namespace eng {
 class Engine;
@@ -35,7 +36,7 @@ struct MyApp {
     std::map<std::string, eng::SoundId> sounds;
     PlayerInfo playerInfo;
     LevelList levels;
-    nlohmann::json rankingData = nlohmann::json::array();
+    RankingRows rankingData;  // the board's list, "ranking_data.json" until the server answers
     std::string playerRankPosition;
     std::string fontBold;
     std::string appId, interstitialUnitId;

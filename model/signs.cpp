@@ -1,7 +1,7 @@
 // The look-alike table follows the handshape reference: for each sign, the signs its description
 // is told apart from (the thumb's place among the fists, orientation among K P, G Q, H U, the
 // number that shares a handshape).
-#include "app/signs.h"
+#include "model/signs.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "app/player_info.h"
+#include "model/player_info.h"
 
 namespace quindle {
 

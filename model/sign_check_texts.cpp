@@ -2,9 +2,9 @@
 // language names it as the object of the sentence, {finger_of} where it names what the finger
 // belongs to or where something goes ("the tip of ...", Korean without its particle), so every
 // language reads as it is spoken whatever the finger.
-#include "app/sign_check_texts.h"
+#include "model/sign_check_texts.h"
 
-#include "app/translations.h"
+#include "model/translations.h"
 
 namespace quindle {
 

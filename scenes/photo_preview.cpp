@@ -1,4 +1,4 @@
-#include "app/photo_preview.h"
+#include "scenes/photo_preview.h"
 
 namespace quindle {
 

@@ -1,4 +1,4 @@
-#include "app/history.h"
+#include "model/history.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/calendar.h"
-#include "app/database.h"
-#include "app/migrations.h"
-#include "app/myapp.h"
-#include "app/signs.h"
 #include "core/Console.h"
+#include "model/calendar.h"
+#include "model/database.h"
+#include "model/migrations.h"
+#include "model/myapp.h"
+#include "model/signs.h"
 
 namespace quindle {
 

@@ -1,11 +1,11 @@
-#include "app/word_answers.h"
+#include "model/word_answers.h"
 
 #include <algorithm>
 
-#include "app/database.h"
-#include "app/myapp.h"
-#include "app/player.h"
 #include "core/Console.h"
+#include "model/database.h"
+#include "model/myapp.h"
+#include "model/player.h"
 
 namespace quindle {
 

@@ -1,6 +1,6 @@
-#include "app/word_texts.h"
+#include "model/word_texts.h"
 
-#include "app/translations.h"
+#include "model/translations.h"
 
 namespace quindle {
 

@@ -1,4 +1,4 @@
-#include "app/toggle.h"
+#include "scenes/toggle.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,11 +1,11 @@
-#include "app/player.h"
+#include "model/player.h"
 
-#include "app/database.h"
-#include "app/history.h"
-#include "app/migrations.h"
-#include "app/myapp.h"
-#include "app/utility.h"
 #include "core/Console.h"
+#include "model/database.h"
+#include "model/history.h"
+#include "model/migrations.h"
+#include "model/myapp.h"
+#include "model/utility.h"
 
 namespace quindle {
 

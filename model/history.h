@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "app/mastery.h"
+#include "model/mastery.h"
 
 namespace quindle {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/history.h"
+#include "model/history.h"
 
 namespace eng {
 class Random;

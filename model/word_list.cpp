@@ -1,4 +1,4 @@
-#include "app/word_list.h"
+#include "model/word_list.h"
 
 #include <algorithm>
 #include <fstream>

@@ -28,7 +28,10 @@ namespace quindle {
 
 std::string chooseLanguage(const eng::SystemInfo& s) {
     std::string lang;
-    if (s.platform == "android" || s.platform == "desktop") {
+    if (s.platform == "desktop" && s.languageChosen) {
+        // A language named on the desktop's command line wins over its locale.
+        lang = s.language;
+    } else if (s.platform == "android" || s.platform == "desktop") {
         if (s.localeLanguage == "zh") {
             // The desktop's locale may carry a script or a codeset ("zh_Hant_TW", "zh_TW.UTF-8"):
             // its language and region are what the rule looks at.

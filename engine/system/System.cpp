@@ -166,6 +166,7 @@ SystemInfo querySystem(const SystemOverrides& o, const AppFolders& folders) {
     splitLocale(info.localeId, info.localeLanguage, info.localeCountry);
     if (o.language) {
         info.language = *o.language;
+        info.languageChosen = true;
     } else if (info.localeId.empty() || isPosixDefault(info.localeId)) {
         info.language = "en";
     } else {

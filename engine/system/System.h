@@ -11,14 +11,15 @@ struct SystemInfo {
     std::string model;                  // the device's model name
     int screenW = 640, screenH = 1024;  // device pixels
     bool simulator = false;
-    std::string language;        // the interface language, e.g. "zh-Hant-HK"
-    std::string localeId;        // e.g. "zh_TW"
-    std::string localeLanguage;  // e.g. "zh"
-    std::string localeCountry;   // e.g. "TW"
-    std::string resourceDir;     // read only; empty when none was given and none was found
-    std::string documentsDir;    // read and write, created when missing
-    std::string settingsDir;     // the app's own settings; not created until something is saved
-    std::string logDir;          // the app's own logs; not created until something is written
+    std::string language;         // the interface language, e.g. "zh-Hant-HK"
+    bool languageChosen = false;  // the language was named (--language), not taken from the locale
+    std::string localeId;         // e.g. "zh_TW"
+    std::string localeLanguage;   // e.g. "zh"
+    std::string localeCountry;    // e.g. "TW"
+    std::string resourceDir;      // read only; empty when none was given and none was found
+    std::string documentsDir;     // read and write, created when missing
+    std::string settingsDir;      // the app's own settings; not created until something is saved
+    std::string logDir;           // the app's own logs; not created until something is written
 };
 
 // How the app's folders are named on a desktop, where no override names them: resources beside

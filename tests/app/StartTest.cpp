@@ -20,6 +20,7 @@ TEST(StartRules, LanguageChoice) {
         const char *platform, *locale, *language;
         bool simulator;
         const char* want;
+        bool chosen = false;  // the language named on the command line
     } cases[] = {
         {"android", "zh_TW", "", false, "zh-Hant"},
         {"android", "zh_HK", "", false, "zh-Hant"},
@@ -40,6 +41,11 @@ TEST(StartRules, LanguageChoice) {
         {"desktop", "zh_CN", "", false, "zh-Hans"},
         {"desktop", "de_DE", "", false, "de"},
         {"desktop", "", "", false, "en"},
+        // The desktop follows its locale unless --language names one.
+        {"desktop", "en_US", "ja", false, "ja", true},
+        {"desktop", "fr_FR", "de", false, "de", true},
+        {"desktop", "en_US", "zh-Hant-HK", false, "zh-Hant", true},
+        {"desktop", "de_DE", "ja", true, "en", true},
         {"ios", "", "", false, "en"},
     };
     for (const Case& c : cases) {
@@ -50,6 +56,7 @@ TEST(StartRules, LanguageChoice) {
         // querySystem strips the codeset before anything reads the identifier.
         s.localeId = s.localeId.substr(0, s.localeId.find('.'));
         s.language = c.language;
+        s.languageChosen = c.chosen;
         s.simulator = c.simulator;
         EXPECT_EQ(quindle::chooseLanguage(s), c.want) << c.platform << " " << c.locale << " " << c.language;
     }

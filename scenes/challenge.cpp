@@ -378,7 +378,7 @@ private:
         const LevelTotal t = totalOfLevels(myapp().levels);
         totalScore_ = t.total;
         currentLevel = t.reached;
-        eng::consoleLine(" total score_total :" + std::to_string(totalScore_));
+        eng::debugLine(" total score_total :" + std::to_string(totalScore_));
         return t.reached;
     }
 
@@ -388,7 +388,7 @@ private:
         // The answer may come after the screen was left; it only writes to the console.
         const std::string url = net::totalScoreUrl(myapp().serverUrl, totalScore_, reached, id);
         net::send(url, [url](const eng::HttpResult& r) {
-            if (r.ok) eng::consoleLine("saved!");
+            if (r.ok) eng::debugLine("saved!");
             else
                 net::reportNoAnswer(url, r);
         });

@@ -219,7 +219,7 @@ void RankingBoard::list_ranking_data() {
     rowTexts_->clear();
     const RankingRows& list = myapp().rankingData;
     const int count = storedCount();
-    eng::consoleLine("#myApp.ranking_data: " + std::to_string(count));
+    eng::debugLine("#myApp.ranking_data: " + std::to_string(count));
     if (count == 0) return;
     const bool medals = firstRow_ == 1;
     int slot = 1;
@@ -253,7 +253,7 @@ bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
                 }
             } else if (firstRow_ != 1) {
                 const int tmp = firstRow_ - 10;
-                eng::consoleLine("tmp: " + std::to_string(tmp));
+                eng::debugLine("tmp: " + std::to_string(tmp));
                 firstRow_ = tmp > 0 ? tmp : 1;
                 lastRow_ = firstRow_ + 9;
             }
@@ -268,10 +268,10 @@ void RankingBoard::uploadTotalScore() {
     const LevelTotal t = totalOfLevels(myapp().levels);
     totalScore_ = t.total;
     selectLevel_ = t.reached;
-    eng::consoleLine(" total score : " + std::to_string(t.total));
+    eng::debugLine(" total score : " + std::to_string(t.total));
     const std::string url = net::totalScoreUrl(myapp().serverUrl, t.total, t.reached, myapp().playerInfo.playerId);
     net::send(url, [url](const eng::HttpResult& r) {
-        if (r.ok) eng::consoleLine("saved!");
+        if (r.ok) eng::debugLine("saved!");
         else
             net::reportNoAnswer(url, r);
     });
@@ -294,8 +294,8 @@ void RankingBoard::requestRanking() {
                   }
                   myapp().rankingData = std::move(*list);
                   rowCount_ = storedCount();
-                  eng::consoleLine("total player: " + std::to_string(rowCount_));
-                  eng::consoleLine("total player: " + std::to_string(rowCount_));
+                  eng::debugLine("total player: " + std::to_string(rowCount_));
+                  eng::debugLine("total player: " + std::to_string(rowCount_));
                   if (onScreen_) list_ranking_data();
               }));
 }
@@ -311,7 +311,7 @@ void RankingBoard::requestRank() {
                   // body the frame rate.
                   std::string rank = eng::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
                   if (rank.size() > kMaxRankBytes) rank = eng::cutUtf8Bytes(rank, kMaxRankBytes);
-                  eng::consoleLine(" Player rank : " + rank);
+                  eng::debugLine(" Player rank : " + rank);
                   myapp().playerRankPosition = std::move(rank);
                   if (onScreen_ && playersAnswered_) rankText_->setText(rankLine());
               }));

@@ -1,6 +1,7 @@
 #include "core/Console.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/EventLog.h"
 #include "core/Utf8.h"
@@ -16,6 +17,16 @@ void setConsoleLog(EventLog* log) { gLog = log; }
 void consoleLine(const std::string& line) {
     const std::string shown = escapeControls(line);
     std::fprintf(stderr, "%s\n", shown.c_str());
+    if (gLog) gLog->add("console", shown);
+}
+
+void debugLine(const std::string& line) {
+    static const bool printed = [] {
+        const char* v = std::getenv("QUINDLE_DEBUG");
+        return v && *v && std::string(v) != "0";
+    }();
+    const std::string shown = escapeControls(line);
+    if (printed) std::fprintf(stderr, "%s\n", shown.c_str());
     if (gLog) gLog->add("console", shown);
 }
 

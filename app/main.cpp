@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -81,6 +82,17 @@ std::unique_ptr<eng::Camera> chooseCamera(const quindle::Options& o, const eng::
     return eng::makeNoCamera();
 }
 
+// Whether a window can be shown. SDL would otherwise settle for a driver that draws nowhere and
+// the app would run unseen, holding the player's database. A video driver named in the
+// environment is the developer's choice and is taken as it is.
+bool hasDisplay() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +111,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!opt.driver && !hasDisplay()) {
+        std::fprintf(stderr,
+                     "quindle: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "--driver runs without one\n");
+        return 1;
+    }
     if (opt.driver) {
         // Nothing may reach a screen or a sound card under the driver.
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -148,7 +166,7 @@ int main(int argc, char** argv) {
     eng::Services services;
     if (!opt.driver) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) services.audio = eng::makeMixerAudio(sys.resourceDir);
-        if (!services.audio) eng::consoleLine("audio: no sound device; running silent");
+        if (!services.audio) eng::consoleLine("Audio: no sound device; muted");
     }
     if (!services.audio) services.audio = eng::makeHeadlessAudio(sys.resourceDir, clock, log);
     services.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);

@@ -4,6 +4,7 @@
 // can't stream, is decoded whole like an effect).
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <vector>
 
@@ -19,6 +20,11 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 16;
 constexpr int kReserved = 2;               // 0 and 1 are only played by number; 1 carries the music
 constexpr size_t kCheckBytes = 64 * 1024;  // a music file's start: dozens of MP3 frames
+
+// ALSA writes each step of a failed device search to stderr (eight lines on a machine without a
+// sound card); the one line that matters is ours. SDL loads the same libasound, so this handler
+// is the one it reports through.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 class MixerAudio final : public Audio {
 public:
@@ -38,14 +44,17 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
+    // False when there is no device to play on; the caller says so in one line, the reason is a
+    // debug line.
     bool open() {
+        snd_lib_error_set_handler(quietAlsa);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            consoleLine(std::string("Audio: no audio device (") + SDL_GetError() + "); sounds are off");
+            debugLine(std::string("Audio: no audio device (") + SDL_GetError() + ")");
             return false;
         }
         Mix_Init(MIX_INIT_MP3);
         if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-            consoleLine(std::string("Audio: can't open the audio device (") + Mix_GetError() + "); sounds are off");
+            debugLine(std::string("Audio: can't open the audio device (") + Mix_GetError() + ")");
             Mix_Quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "model/calendar.h"
 
@@ -79,7 +80,13 @@ bool server(Options& o, std::string& v, std::string&) {
     return true;
 }
 
-bool camera(Options& o, std::string& v, std::string&) {
+bool camera(Options& o, std::string& v, std::string& error) {
+    // Said at once: a mistyped path would otherwise only show as no camera on the profile.
+    std::error_code ec;
+    if (v != "none" && !std::filesystem::exists(v, ec)) {
+        error = "--camera " + v + ": no such file or folder.";
+        return false;
+    }
     o.camera = v;
     return true;
 }

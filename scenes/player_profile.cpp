@@ -56,7 +56,11 @@ class PlayerProfile final : public eng::Scene {
 
     void takePhoto() {
         if (!engine().camera().available()) {
-            engine().alert().show("Vellomi", "This device does not have a camera.", {"OK"});
+            // A phone says it in its own dialog; on the desktop that dialog would stand unstyled
+            // outside the window, so the app's message box says it there.
+            if (engine().system().platform == "desktop") myapp().ShowAlert("This device does not have a camera.");
+            else
+                engine().alert().show("Vellomi", "This device does not have a camera.", {"OK"});
             return;
         }
         auto file = photoFile();

@@ -269,23 +269,30 @@ TEST(ProfileScreen, SaveSaysSavedOnlyWhenTheRowHoldsTheProfile) {
     }
 }
 
+// A phone says it in its own dialog; the desktop in the app's message box, in the window.
 TEST(ProfileScreen, WithoutACameraTheButtonOnlyShowsTheAlert) {
-    std::string docs = playerDocs("M");
-    {
-        Profile p(at(docs));
-        p.app.tapName("camera");
-        p.app.advance(50);
-        json ev = p.app.events();
-        ASSERT_EQ(ev["alerts"].size(), 1u);
-        EXPECT_EQ(ev["alerts"][0], (json{{"kind", "native"},
-                                         {"title", "Vellomi"},
-                                         {"message", "This device does not have a camera."},
-                                         {"buttons", json::array({"OK"})},
-                                         {"t", ev["alerts"][0]["t"]}}));
-        EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
-        EXPECT_FALSE(fs::exists(docs + "/P1.jpg"));
+    const struct {
+        const char *platform, *kind, *title;
+    } cases[] = {{"android", "native", "Vellomi"}, {"desktop", "box", "Quindle"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        std::string docs = playerDocs("M");
+        {
+            qtest::AppOptions o = at(docs);
+            o.platform = c.platform;
+            Profile p(o);
+            p.app.tapName("camera");
+            p.app.advance(50);
+            json ev = p.app.events();
+            ASSERT_EQ(ev["alerts"].size(), 1u);
+            EXPECT_EQ(ev["alerts"][0]["kind"], c.kind);
+            EXPECT_EQ(ev["alerts"][0]["title"], c.title);
+            EXPECT_EQ(ev["alerts"][0]["message"], "This device does not have a camera.");
+            EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
+            EXPECT_FALSE(fs::exists(docs + "/P1.jpg"));
+        }
+        fs::remove_all(docs);
     }
-    fs::remove_all(docs);
 }
 
 TEST(ProfileScreen, APhotoIsShownAtOnceStoredAndShownAgainNextTime) {

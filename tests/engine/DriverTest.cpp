@@ -1,5 +1,6 @@
 // The driver end to end: the real binary, commands on its standard input, answers read back.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,6 +106,37 @@ TEST(Driver, AResourceFolderThatIsNotOursStopsTheAppWithOneLine) {
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line, not a stream:\n" << out;
     }
     std::filesystem::remove_all(scratch);
+}
+
+// What can't work is said at start in one line, not found out later (a camera that is never
+// there, a window nobody sees).
+TEST(Driver, ACameraPathThatIsNotThereOrNoDisplayStopsTheAppWithOneLine) {
+    const std::string docs = (std::filesystem::temp_directory_path() / "quindle-start-errors").string();
+    const struct {
+        std::string command, said;
+        int status;
+    } cases[] = {
+        {"--driver --camera /no/such/camera.jpg", "/no/such/camera.jpg", 2},
+        {"--driver --camera /no/such/frames", "/no/such/frames", 2},
+        // The window itself, outside any desktop: the timeout only ends a run that would go on.
+        {"", "DISPLAY", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " +
+                                    std::string(QUINDLE_BIN) + " --documents " + docs + " " + c.command +
+                                    " </dev/null 2>&1";
+        std::string out;
+        FILE* p = popen(command.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = p ? pclose(p) : -1;
+        ASSERT_TRUE(WIFEXITED(status)) << c.command;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.command << "\n" << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line:\n" << out;
+    }
+    std::filesystem::remove_all(docs);
 }
 
 TEST(Driver, PrintsTheVersionAndTheOptions) {

@@ -82,6 +82,10 @@ class WordReading final : public eng::Scene {
     float usable() { return float(engine().area().height) - kBannerStrip; }
     const std::string& font() { return myapp().fontBold; }
     std::string text(const char* key) { return wordText(key, globals().lang); }
+    // "1.5 letters/s", "1 letter/s".
+    std::string speedPhrase(double lettersPerSecond) {
+        return speedText(lettersPerSecond) + " " + text(lettersPerSecond == 1 ? "per_second_one" : "per_second");
+    }
 
     eng::Text* label(eng::Group& g, const std::string& s, float size, float x, float y, float anchorX = 0) {
         auto* t = g.add<eng::Text>(s, font(), size, eng::Color{1, 1, 1, 1});
@@ -138,6 +142,7 @@ class WordReading final : public eng::Scene {
         ++wordsShown_;
         answered_ = false;
         rate_ = slowest_ = settings_.speed;
+        showSpeed(rate_);
         if (field_) field_->setText("");
         shownAt_ = engine().now();
         play();
@@ -227,6 +232,7 @@ class WordReading final : public eng::Scene {
         // A replay at the slider's speed, or slower: half the speed it played at.
         rate_ = slower ? std::max<double>(WordSettings::kSlowest, rate_ / 2) : settings_.speed;
         slowest_ = std::min(slowest_, rate_);
+        showSpeed(rate_);
         play();
     }
 
@@ -234,8 +240,7 @@ class WordReading final : public eng::Scene {
 
     void showScores() {
         std::string s = text("streak") + ": " + std::to_string(scores_.streak);
-        if (scores_.bestSpeed > 0)
-            s += "   " + text("best") + ": " + speedText(scores_.bestSpeed) + " " + text("per_second");
+        if (scores_.bestSpeed > 0) s += "   " + text("best") + ": " + speedPhrase(scores_.bestSpeed);
         scoreText_->setText(s);
         fitWidth(scoreText_, width() - 70);
     }
@@ -298,13 +303,20 @@ class WordReading final : public eng::Scene {
 
     // --- settings ---
 
+    // The slider says the speed the hand spells at: the setting, or a slower replay's, until the
+    // slider moves or the next word comes.
+    void showSpeed(double lettersPerSecond) {
+        speedLabel_->setText(text("speed") + ": " + speedPhrase(lettersPerSecond));
+        // Clear of the knob where it stands slowest.
+        fitWidth(speedLabel_, track_->x - track_->width() / 2 - knob_->width() / 2 - 6 - speedLabel_->x);
+        knob_->x = track_->x - track_->width() / 2 +
+                   track_->width() * float(lettersPerSecond - WordSettings::kSlowest) /
+                       float(WordSettings::kFastest - WordSettings::kSlowest);
+    }
+
     void store() {
         storeWordSettings(settings_);
-        speedLabel_->setText(text("speed") + ": " + std::to_string(settings_.speed) + " " + text("per_second"));
-        fitWidth(speedLabel_, width() * 0.42f);
-        knob_->x = track_->x - track_->width() / 2 +
-                   track_->width() * float(settings_.speed - WordSettings::kSlowest) /
-                       float(WordSettings::kFastest - WordSettings::kSlowest);
+        showSpeed(settings_.speed);
         longestLabel_->setText(text("longest") + ": " + std::to_string(settings_.longest));
         fitWidth(longestLabel_, 90);
         if (eng::Text* t = kind_->label()) {

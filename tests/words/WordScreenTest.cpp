@@ -171,11 +171,19 @@ TEST(WordScreen, AWrongWordShowsBothWordsLetterByLetterAndCanBeReplayedSlower) {
     EXPECT_EQ(app.find("name", "typed_2_letter")["text"], std::string(1, char(std::toupper(typed[1]))));
     EXPECT_EQ(app.find("name", "right_2_letter")["text"], std::string(1, char(std::toupper(word[1]))));
     EXPECT_TRUE(app.find("name", "word_hand").is_null());
-    // Slower: half the speed; the comparison goes while the hand spells, and comes back after.
+    // Slower: half the speed, and the slider says so; the comparison goes while the hand spells,
+    // and comes back after.
+    EXPECT_EQ(app.find("name", "speed_label")["text"], "Speed: 3 letters/s");
     app.tapName("slower");
     s = sceneState(app);
     EXPECT_EQ(s["phase"], "playing");
     EXPECT_EQ(s["rate"], 1.5);
+    EXPECT_EQ(app.find("name", "speed_label")["text"], "Speed: 1.5 letters/s");
+    app.tapName("slower");
+    EXPECT_EQ(sceneState(app)["rate"], 1);
+    EXPECT_EQ(app.find("name", "speed_label")["text"], "Speed: 1 letter/s");
+    const json track = app.find("name", "speed_slider");
+    EXPECT_NEAR(float(app.find("name", "speed_knob")["x"]), float(track["x"]) - float(track["w"]) / 2, 0.01);
     EXPECT_TRUE(app.find("name", "right_2_letter").is_null());
     EXPECT_FALSE(app.find("name", "word_hand").is_null());
     watch(app);
@@ -183,6 +191,7 @@ TEST(WordScreen, AWrongWordShowsBothWordsLetterByLetterAndCanBeReplayedSlower) {
     EXPECT_FALSE(app.find("name", "right_2_letter").is_null());
     app.tapName("next");
     EXPECT_NE(sceneState(app)["word"], word);
+    EXPECT_EQ(app.find("name", "speed_label")["text"], "Speed: 3 letters/s");  // the next word at the setting's
 }
 
 TEST(WordScreen, AnswersAreKeptAsWordsAndAsOneHistoryRowPerLetter) {

@@ -73,6 +73,28 @@ struct MeshEntry {
     std::shared_ptr<const HandMesh> mesh;
 };
 
+// A band's samples, rows y0 .. y0 + rows of the supersampled picture, indexed as the whole
+// picture would be (row * n + column), so the band's code reads as if the picture were whole.
+template <typename T>
+struct BandRows {
+    T* data;
+    size_t first;  // index of the band's first sample in the whole picture
+    T& operator[](size_t i) const { return data[i - first]; }
+    T* row(int y, int n) const { return data + (size_t(y) * size_t(n) - first); }
+};
+
+// What one band draws into: the band's rows of the supersampled depth, face, ink, colour and
+// alpha. One set per thread at work, reused from band to band, instead of the whole picture's.
+struct BandSamples {
+    std::vector<float> zbuf, ink, alpha;
+    std::vector<int32_t> triAt;
+    std::vector<Vec3> colour;
+    void resize(size_t samples) {
+        zbuf.resize(samples), ink.resize(samples), alpha.resize(samples);
+        triAt.resize(samples), colour.resize(samples);
+    }
+};
+
 struct DistanceScratch {
     std::vector<float> d, z;
     std::vector<int> arg, v;
@@ -218,10 +240,11 @@ struct HandRenderer::Impl {
         std::vector<std::vector<uint32_t>> bandTris, bandSegs;
     };
     std::vector<Run> runs;
-    std::vector<float> zbuf, ink;
-    std::vector<int32_t> triAt;
-    std::vector<Vec3> colour;
-    std::vector<float> alpha;
+    // The bands' sample sets not in use; a band takes one (or makes one) and gives it back.
+    std::mutex samplesLock;
+    std::vector<std::unique_ptr<BandSamples>> freeSamples;
+    std::unique_ptr<BandSamples> takeSamples(size_t count);
+    void giveSamples(std::unique_ptr<BandSamples> s);
     // At the picture's size: premultiplied colour, alpha, coverage (ignoring the forearm's fade),
     // the fade, and the squared distance to the hand with its nearest pixel.
     std::vector<Vec3> outColour;
@@ -241,7 +264,7 @@ struct HandRenderer::Impl {
 
     std::shared_ptr<const HandMesh> meshFor(const Pose& pose, float cell);
     void bandWork(int band, const HandMesh& mesh, float mmPerSample, float lineHalf);
-    void rasterise(const ScreenTriangle& t, int y0, int y1);
+    void rasterise(const ScreenTriangle& t, int y0, int y1, BandRows<float> zbuf, BandRows<int32_t> triAt);
     void clearOutput(int oy, int from, int to);
     void outlineAndHalo(float outW, float haloW);
     // The movement's arrow, premultiplied, over the box it covers; drawn again only when the
@@ -287,6 +310,22 @@ void HandRenderer::waitPrepared() {
 bool HandRenderer::preparing() const {
     std::lock_guard<std::mutex> lock(impl_->cache);
     return impl_->aheadRunning;
+}
+
+void HandRenderer::release() {
+    Impl& m = *impl_;
+    m.stopAhead();
+    {
+        std::lock_guard<std::mutex> lock(m.cache);
+        m.meshes = {};
+    }
+    {
+        std::lock_guard<std::mutex> lock(m.samplesLock);
+        m.freeSamples.clear();
+    }
+    m.sv = {}, m.tris = {}, m.segs = {}, m.bandTris = {}, m.bandSegs = {}, m.runs = {};
+    m.outColour = {}, m.outAlpha = {}, m.outCover = {}, m.outFade = {}, m.dist = {}, m.nearest = {};
+    m.bandBoxes = {}, m.trailLayer = {};
 }
 
 std::shared_ptr<const HandMesh> HandRenderer::Impl::cached(const MeshKey& key) {
@@ -349,7 +388,27 @@ void HandRenderer::Impl::stopAhead() {
     abandon = false;
 }
 
-void HandRenderer::Impl::rasterise(const ScreenTriangle& t, int y0, int y1) {
+std::unique_ptr<BandSamples> HandRenderer::Impl::takeSamples(size_t count) {
+    std::unique_ptr<BandSamples> s;
+    {
+        std::lock_guard<std::mutex> lock(samplesLock);
+        if (!freeSamples.empty()) {
+            s = std::move(freeSamples.back());
+            freeSamples.pop_back();
+        }
+    }
+    if (!s) s = std::make_unique<BandSamples>();
+    s->resize(count);
+    return s;
+}
+
+void HandRenderer::Impl::giveSamples(std::unique_ptr<BandSamples> s) {
+    std::lock_guard<std::mutex> lock(samplesLock);
+    freeSamples.push_back(std::move(s));
+}
+
+void HandRenderer::Impl::rasterise(const ScreenTriangle& t, int y0, int y1, BandRows<float> zbuf,
+                                   BandRows<int32_t> triAt) {
     const ScreenVertex& a = sv[t.v[0]];
     const ScreenVertex& b = sv[t.v[1]];
     const ScreenVertex& c = sv[t.v[2]];
@@ -402,13 +461,18 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
         for (int oy = oy0; oy < oy1; ++oy) clearOutput(oy, 0, size);
         return;
     }
+    std::unique_ptr<BandSamples> samples = takeSamples(size_t(y1 - y0) * n);
+    const size_t first = size_t(y0) * n;
+    const BandRows<float> zbuf{samples->zbuf.data(), first}, ink{samples->ink.data(), first},
+        alpha{samples->alpha.data(), first};
+    const BandRows<int32_t> triAt{samples->triAt.data(), first};
+    const BandRows<Vec3> colour{samples->colour.data(), first};
     for (int y = y0; y < y1; ++y) {
-        const long row = long(y) * n;
-        std::fill(zbuf.begin() + row + xa, zbuf.begin() + row + xb, kEmpty);
-        std::fill(triAt.begin() + row + xa, triAt.begin() + row + xb, -1);
-        std::fill(ink.begin() + row + xa, ink.begin() + row + xb, 0.0f);
+        std::fill(zbuf.row(y, n) + xa, zbuf.row(y, n) + xb, kEmpty);
+        std::fill(triAt.row(y, n) + xa, triAt.row(y, n) + xb, -1);
+        std::fill(ink.row(y, n) + xa, ink.row(y, n) + xb, 0.0f);
     }
-    for (uint32_t t : bandTris[size_t(band)]) rasterise(tris[t], y0, y1);
+    for (uint32_t t : bandTris[size_t(band)]) rasterise(tris[t], y0, y1, zbuf, triAt);
 
     // Shading: soft two-tone light, the folds darkened, a little shine, a warm rim.
     const float seamWidth = 2 * lineHalf * mmPerSample;
@@ -538,6 +602,7 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
             if (outCover[o] >= kCovered) box.add(ox, oy);
         }
     }
+    giveSamples(std::move(samples));
 }
 
 void HandRenderer::Impl::clearOutput(int oy, int from, int to) {
@@ -723,12 +788,6 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
     m.ss = std::max(1, options.supersample);
     m.n = size * m.ss;
     const int n = m.n;
-    const size_t pixels = size_t(n) * n;
-    m.zbuf.resize(pixels);
-    m.triAt.resize(pixels);
-    m.ink.resize(pixels);
-    m.colour.resize(pixels);
-    m.alpha.resize(pixels);
     const size_t outPixels = size_t(size) * size;  // every one written by its band
     m.outColour.resize(outPixels);
     m.outAlpha.resize(outPixels);

@@ -68,6 +68,10 @@ public:
     void waitPrepared();
     // Whether the renderer's own thread is there, building or about to.
     bool preparing() const;
+    // Stops the builds ahead and frees what the renderer holds between draws: the meshes kept,
+    // the buffers of the picture last drawn. For when the screen drawing with it goes; the next
+    // draw makes what it needs again.
+    void release();
 
 private:
     struct Impl;

@@ -13,8 +13,9 @@ namespace {
 constexpr float kDegreesPerUnit = 0.9f;  // a drag across the whole card turns the hand by 225 degrees
 constexpr float kMaxPitch = 75;
 
-// One renderer for the app's life, so a pose's mesh, the costly part, is made once however often
-// the card is opened; the card is the only screen that draws the live hand, on the main thread.
+// One renderer for the card screens, so a pose's mesh, the costly part, is made once while the
+// learner steps from card to card; it lets go of its meshes and buffers when the screen goes.
+// The card is the only screen that draws the live hand, on the main thread.
 hand::HandRenderer& renderer() {
     static hand::HandRenderer r(int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
     return r;
@@ -47,6 +48,11 @@ void CardHand::clear() {
     renderer().stopPreparing();
     canvas_ = nullptr, pose_ = nullptr;
     ahead_.clear();
+}
+
+void CardHand::release() {
+    clear();
+    renderer().release();
 }
 
 bool CardHand::preparing() { return renderer().preparing(); }

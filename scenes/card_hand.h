@@ -21,6 +21,8 @@ public:
     void prepare(const std::vector<std::string>& signs);
     // Before the canvas is removed with its layer; stops building ahead.
     void clear();
+    // As clear(), when the card screen goes: the renderer lets go of its meshes and buffers.
+    void release();
     // Whether hands are being built ahead.
     static bool preparing();
 

@@ -94,7 +94,7 @@ private:
     void hide(eng::Phase phase) override {
         if (phase != eng::Phase::Will) return;
         tasks().cancel(frames_);
-        hand_.clear();
+        hand_.release();
         CleanGroup(pictureLayer_);
         reset_ = nullptr;
     }

@@ -18,8 +18,9 @@ constexpr int kMoveSteps = 8;
 
 int threads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 
-// One renderer for the held shapes (its meshes kept for the app's life, so a word's letters are
-// made once) and one for the shapes in between; main thread only.
+// One renderer for the held shapes (its meshes kept while the screen is open, so a word's letters
+// are made once) and one for the shapes in between; main thread only. Both let go of their meshes
+// and buffers when the screen goes.
 hand::HandRenderer& stillRenderer() {
     static hand::HandRenderer r(threads());
     return r;
@@ -41,7 +42,8 @@ eng::Canvas* WordHand::add(eng::Group& layer, float size) {
 void WordHand::clear() {
     canvas_ = nullptr;
     spelling_.reset();
-    stillRenderer().stopPreparing();
+    stillRenderer().release();
+    movingRenderer().release();
 }
 
 bool WordHand::building() { return stillRenderer().preparing(); }

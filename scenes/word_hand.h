@@ -14,7 +14,8 @@ class WordHand {
 public:
     // The canvas, `size` units square, added to `layer` (empty until a word is spelled).
     eng::Canvas* add(eng::Group& layer, float size);
-    // Before the canvas is removed with its layer; the meshes being made ahead are abandoned.
+    // Before the canvas is removed with its layer, when the screen goes: the meshes being made
+    // ahead are abandoned, and the renderers let go of their meshes and buffers.
     void clear();
     // Whether meshes of a word's letters are being made ahead (on the renderer's own thread).
     static bool building();

@@ -78,6 +78,34 @@ TEST(HandRenderer, SamePixelsOnAnyNumberOfThreads) {
     EXPECT_EQ(draw(one, "k", turned).rgba, draw(three, "k", turned).rgba);
 }
 
+TEST(HandRenderer, AnyOrderOfSizesAndAReleaseDrawTheSamePixelsAsAFreshRenderer) {
+    // The bands' buffers are reused from picture to picture and let go of by release(): a
+    // larger picture after a smaller one, or a draw after a release, must not see stale samples.
+    HandRenderer reused(2);
+    struct Step {
+        const char* sign;
+        int size, supersample;
+        bool releaseFirst;
+    } steps[] = {
+        {"b", 40, 1, false}, {"g", kSize, 2, false}, {"j", 24, 3, false}, {"g", kSize, 2, true}, {"b", 40, 1, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.sign) + " at " + std::to_string(s.size));
+        if (s.releaseFirst) reused.release();
+        DrawOptions o;
+        o.supersample = s.supersample;
+        HandRenderer fresh(1);
+        const Pose& p = *signs().find(s.sign);
+        Picture a, b;
+        reused.draw(p, View{}, framingFor(p), s.size, a, o);
+        fresh.draw(p, View{}, framingFor(p), s.size, b, o);
+        EXPECT_EQ(a.rgba, b.rgba);
+    }
+    // A release while building ahead ends the renderer's own thread.
+    reused.prepare({signs().find("k"), signs().find("w")});
+    reused.release();
+    EXPECT_FALSE(reused.preparing());
+}
+
 TEST(HandRenderer, TurningChangesThePictureAndAFullTurnRestoresIt) {
     HandRenderer r(2);
     Picture front = draw(r, "m"), side = draw(r, "m", View{60, 0, false}), round = draw(r, "m", View{360, 0, false});

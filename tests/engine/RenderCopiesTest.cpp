@@ -130,4 +130,45 @@ TEST_F(RenderCopies, FramesFromTheCopiesMatchFreshDrawing) {
     }
 }
 
+TEST_F(RenderCopies, AScreensPicturesGoWithItAndComeBackTheSame) {
+    // A screen's pictures are let go of when it leaves the stage and read again when it comes
+    // back; the software renderer draws from the texture's own pixels. An opaque picture at its
+    // own size shows the file's pixels exactly.
+    auto screen = [&] {
+        auto* g = root.add<eng::Group>();
+        auto* wall = g->add<eng::Image>("wall.png", 45 / area.scale, 71 / area.scale);  // unscaled
+        wall->x = (40 - area.offsetX) / area.scale, wall->y = (50 - area.offsetY) / area.scale;
+        auto* ramp = g->add<eng::Image>("ramp.png", 50, 20);
+        ramp->x = 100, ramp->y = 210, ramp->rotation = 10;  // clear of the wall
+        return g;
+    };
+    auto r = make();
+    eng::Group* first = screen();
+    SDL_Surface* before = shoot(*r, root, area, dir / "before.png");
+    root.remove(first);
+    auto* other = root.add<eng::Image>("ramp.png", 80, 128);
+    other->x = 40, other->y = 64;
+    SDL_Surface* between = shoot(*r, root, area, dir / "between.png");
+    root.remove(other);
+    screen();
+    SDL_Surface* after = shoot(*r, root, area, dir / "after.png");
+    ASSERT_TRUE(before && between && after);
+    EXPECT_EQ(worstChannel(before, after), 0);
+
+    SDL_Surface* png = IMG_Load((dir / "wall.png").c_str());
+    SDL_Surface* file = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+    // The picture's top left on the screen, at the whole pixel the renderer's copy takes.
+    const int x0 = int(area.scale * ((40 - area.offsetX) / area.scale - 45 / area.scale / 2) + area.offsetX);
+    const int y0 = int(area.scale * ((50 - area.offsetY) / area.scale - 71 / area.scale / 2) + area.offsetY);
+    int worst = 0;
+    for (int y = 0; y < file->h; ++y)
+        for (int x = 0; x < file->w; ++x) {
+            Uint32 p = static_cast<Uint32*>(file->pixels)[y * (file->pitch / 4) + x];
+            Uint32 q = static_cast<Uint32*>(after->pixels)[(y0 + y) * (after->pitch / 4) + x0 + x];
+            worst = std::max(worst, int((p ^ q) & 0xFFFFFF));
+        }
+    EXPECT_EQ(worst, 0);
+    for (SDL_Surface* s : {before, between, after, png, file}) SDL_FreeSurface(s);
+}
+
 }  // namespace

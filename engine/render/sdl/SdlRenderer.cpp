@@ -22,6 +22,7 @@
 #include "render/sdl/CanvasTextures.h"
 #include "render/sdl/SoftwareBlit.h"
 #include "render/sdl/SoftwareFill.h"
+#include "render/sdl/StillTextures.h"
 #include "render/sdl/TextureVariants.h"
 
 namespace eng {
@@ -49,9 +50,11 @@ struct Tex {
     // The pixels never change once made, so stretched and turned copies of it may be kept. A
     // texture the app rewrites every frame must be false.
     bool still = true;
-    // The software renderer's own copy of a still texture's pixels (ARGB8888), which it draws
-    // from; null on a GPU.
+    // The pixels of a still texture (ARGB8888) for the software renderer to draw from, the
+    // texture's own (StillTextures.h); null on a GPU.
     SDL_Surface* pixels = nullptr;
+    uint64_t used = 0;  // the last frame that drew or measured it
+    std::string text;   // a text's textKey(), by which the display tree holds it
 };
 
 // Whether every pixel of an ARGB8888 surface has full alpha.
@@ -169,6 +172,7 @@ public:
     // ---- Drawing -------------------------------------------------------------------------
     void render(Group& root, const ContentArea& area) override {
         drawCalls_ = 0;
+        ++frames_;
         area_ = &area;
         variants_.beginFrame();
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
@@ -188,6 +192,7 @@ public:
         screen.ty = area.offsetY;
         drawObject(root, screen, 1.0f);
         canvases_.sweep();
+        releaseGone(root);
         SDL_RenderSetClipRect(r_, nullptr);
         variants_.endFrame();
     }
@@ -212,9 +217,7 @@ public:
     }
 
 private:
-    static std::string key(const std::string& path, ImageSource src) {
-        return (src == ImageSource::Documents ? "doc:" : "res:") + path;
-    }
+    static std::string key(const std::string& path, ImageSource src) { return pictureKey(path, src); }
 
     bool resolve(const std::string& path, std::string& file, float& factor) {
         // Preferred resolution first, then the sharper ones, then the softer ones.
@@ -243,8 +246,12 @@ private:
         if (path.empty()) return nullptr;
         std::string k = key(path, src);
         auto it = images_.find(k);
-        if (it != images_.end()) return it->second.tex ? &it->second : nullptr;
+        if (it != images_.end()) {
+            it->second.used = frames_;
+            return it->second.tex ? &it->second : nullptr;
+        }
         Tex t;
+        t.used = frames_;
         std::string file;
         float factor = 1;
         bool found = false;
@@ -265,13 +272,14 @@ private:
             SDL_Surface* s = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
             if (loaded) SDL_FreeSurface(loaded);
             if (s) {
-                t.tex = SDL_CreateTextureFromSurface(r_, s);
                 t.pw = s->w;
                 t.ph = s->h;
                 t.cw = s->w / factor;
                 t.ch = s->h / factor;
                 t.opaque = fullyOpaque(s);
-                keepPixels(t, s);
+                const StillTexture still = makeStillTexture(r_, s, software_);
+                t.tex = still.texture;
+                t.pixels = still.pixels;
             } else {
                 consoleLine("can't read picture " + path + ": " + IMG_GetError());
             }
@@ -379,17 +387,21 @@ private:
         auto it = texts_.find(k);
         if (it != texts_.end()) {
             lru_.splice(lru_.begin(), lru_, it->second.second);
+            it->second.first.used = frames_;
             return it->second.first.tex ? &it->second.first : nullptr;
         }
         Tex t;
+        t.used = frames_;
+        t.text = textKey(fontName, text);
         if (SDL_Surface* s = renderRuns(fontName, px, text.empty() ? " " : text, outlinePx)) {
-            t.tex = SDL_CreateTextureFromSurface(r_, s);
             t.pw = s->w;
             t.ph = s->h;
             t.cw = s->w / density_;
             t.ch = s->h / density_;
             if (text.empty()) t.cw = 0;
-            keepPixels(t, s);
+            const StillTexture still = makeStillTexture(r_, s, software_);
+            t.tex = still.texture;
+            t.pixels = still.pixels;
         }
         lru_.push_front(k);
         auto& slot = texts_[k];
@@ -404,11 +416,41 @@ private:
         return slot.first.tex ? &slot.first : nullptr;
     }
 
-    // Keeps `s` as the texture's pixels where the software renderer draws from them, else frees it.
-    void keepPixels(Tex& t, SDL_Surface* s) {
-        if (software_ && t.tex) t.pixels = s;
-        else
-            SDL_FreeSurface(s);
+    // When the screens on the stage change (one came or went), the pictures and texts that no
+    // object of the tree shows any more and that this frame did not draw go, with their copies,
+    // and the memory they held goes back to the system: so a screen gone leaves nothing behind.
+    void releaseGone(const Group& root) {
+        // The stage's groups (its scenes, its overlays) and what each holds: a screen's view.
+        std::vector<const Object*> layers;
+        for (size_t i = 0; i < root.numChildren(); ++i) {
+            const Object* o = root.child(i);
+            layers.push_back(o);
+            if (o->kind() != Kind::Group) continue;
+            const auto& g = static_cast<const Group&>(*o);
+            for (size_t k = 0; k < g.numChildren(); ++k) layers.push_back(g.child(k));
+        }
+        if (layers == layers_) return;
+        layers_ = std::move(layers);
+        TreeHolds holds;
+        collectHolds(root, holds);
+        for (auto it = images_.begin(); it != images_.end();) {
+            if (it->second.used != frames_ && !holds.pictures.count(it->first)) {
+                destroy(it->second);
+                it = images_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = texts_.begin(); it != texts_.end();) {
+            if (it->second.first.used != frames_ && !holds.texts.count(it->second.first.text)) {
+                destroy(it->second.first);
+                lru_.erase(it->second.second);
+                it = texts_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        returnFreeMemory();
     }
 
     void destroy(Tex& t) {
@@ -764,8 +806,10 @@ private:
     float density_ = 1;
     const ContentArea* area_ = nullptr;
     int drawCalls_ = 0;
-    bool software_ = false;  // the software renderer: stretched and turned copies pay
-    SDL_Rect clip_{};        // this frame's clip: the content area
+    uint64_t frames_ = 0;                // frames rendered
+    std::vector<const Object*> layers_;  // the stage's groups and screens at the last frame
+    bool software_ = false;              // the software renderer: stretched and turned copies pay
+    SDL_Rect clip_{};                    // this frame's clip: the content area
     bool clipIsWhole_ = true;
     TextureVariants variants_;
     std::unordered_map<std::string, Tex> images_;

@@ -12,26 +12,34 @@
 namespace quindle::server {
 namespace {
 
-constexpr std::string_view kRanks = "quindle:ranks";
-constexpr std::string_view kMembers = "quindle:members";
-constexpr std::string_view kBuilt = "quindle:built";
-constexpr std::string_view kList = "quindle:list";
-constexpr std::string_view kRebuild = "quindle:rebuild";
+// Under a prefix of their own: the first layout (members without their
+// scores, no player count) is removed by the first rebuild into this one.
+constexpr std::string_view kRanks = "quindle:2:ranks";
+constexpr std::string_view kMembers = "quindle:2:members";
+constexpr std::string_view kPlayers = "quindle:2:players";
+constexpr std::string_view kBuilt = "quindle:2:built";
+constexpr std::string_view kList = "quindle:2:list";
+constexpr std::string_view kRebuild = "quindle:2:rebuild";
+constexpr std::string_view kFirstLayout[] = {"quindle:ranks", "quindle:members", "quindle:built", "quindle:list"};
 
 // A member starts with (2^52 - 1 - seq) in 13 hex digits: ZREVRANGE puts
 // equal scores in falling member order, so the lowest sequence comes first,
 // and Lua reads 13 digits back exactly (2^52 is within a double's 53 bits).
 constexpr int64_t kMaxSeq = (int64_t{1} << 52) - 1;
 
-// put(z, h, id, score, member): true when it changed the set.
+// The members hash holds "score member" for each id, so that a rank is two
+// plain reads: the entry, then the count of greater scores.
+// put(z, h, n, id, score, member): true when it changed the set.
 #define QUINDLE_LUA_PUT                                                                        \
   "local function seqOf(m) return 4503599627370495 - tonumber(string.sub(m, 1, 13), 16) end\n" \
-  "local function put(z, h, id, score, member)\n"                                              \
+  "local function memberOf(e) return string.sub(e, string.find(e, ' ', 1, true) + 1) end\n"    \
+  "local function put(z, h, n, id, score, member)\n"                                           \
   "  local old = redis.call('HGET', h, id)\n"                                                  \
+  "  if old then old = memberOf(old) end\n"                                                    \
   "  if old and seqOf(old) >= seqOf(member) then return false, old end\n"                      \
-  "  if old then redis.call('ZREM', z, old) end\n"                                             \
+  "  if old then redis.call('ZREM', z, old) else redis.call('INCR', n) end\n"                  \
   "  redis.call('ZADD', z, score, member)\n"                                                   \
-  "  redis.call('HSET', h, id, member)\n"                                                      \
+  "  redis.call('HSET', h, id, score .. ' ' .. member)\n"                                      \
   "  return true, old\n"                                                                       \
   "end\n"
 
@@ -45,18 +53,20 @@ constexpr int64_t kMaxSeq = (int64_t{1} << 52) - 1;
 #define QUINDLE_LUA_NOT_BUILT \
   "if redis.call('EXISTS', KEYS[3]) == 0 then return redis.error_reply('NOTBUILT the ranks are not built') end\n"
 
-// KEYS: ranks, members, built, list, rebuild. ARGV: id, score, member, limit.
+// KEYS: ranks, members, built, list, rebuild, players. ARGV: id, score, member, limit.
 const RedisScript kPut{"put", QUINDLE_LUA_PUT QUINDLE_LUA_NEAR_TOP
                        "local tmp = redis.call('GET', KEYS[5])\n"
-                       "if tmp then put(KEYS[1] .. tmp, KEYS[2] .. tmp, ARGV[1], ARGV[2], ARGV[3]) end\n"
+                       "if tmp then\n"
+                       "  put(KEYS[1] .. tmp, KEYS[2] .. tmp, KEYS[6] .. tmp, ARGV[1], ARGV[2], ARGV[3])\n"
+                       "end\n"
                        // The rebuild's copy first: a write the rebuild's snapshot missed must reach it
                        // even while the set itself is not there.
                        QUINDLE_LUA_NOT_BUILT
                        "local limit = tonumber(ARGV[4])\n"
                        "local oldNear = false\n"
                        "local old = redis.call('HGET', KEYS[2], ARGV[1])\n"
-                       "if old then oldNear = nearTop(KEYS[1], old, limit) end\n"
-                       "local changed = put(KEYS[1], KEYS[2], ARGV[1], ARGV[2], ARGV[3])\n"
+                       "if old then oldNear = nearTop(KEYS[1], memberOf(old), limit) end\n"
+                       "local changed = put(KEYS[1], KEYS[2], KEYS[6], ARGV[1], ARGV[2], ARGV[3])\n"
                        "if changed and (oldNear or nearTop(KEYS[1], ARGV[3], limit)) then\n"
                        "  redis.call('INCR', KEYS[4])\n"
                        "end\n"
@@ -64,33 +74,28 @@ const RedisScript kPut{"put", QUINDLE_LUA_PUT QUINDLE_LUA_NEAR_TOP
 
 // KEYS: ranks, members, built, list. ARGV: id, limit.
 const RedisScript kTouch{"touch", QUINDLE_LUA_NEAR_TOP QUINDLE_LUA_NOT_BUILT
-                         "if nearTop(KEYS[1], redis.call('HGET', KEYS[2], ARGV[1]), tonumber(ARGV[2])) then\n"
+                         "local e = redis.call('HGET', KEYS[2], ARGV[1])\n"
+                         "if e then e = string.sub(e, string.find(e, ' ', 1, true) + 1) end\n"
+                         "if nearTop(KEYS[1], e, tonumber(ARGV[2])) then\n"
                          "  redis.call('INCR', KEYS[4])\n"
                          "  return 1\n"
                          "end\n"
                          "return 0\n"};
 
-// KEYS: ranks, members, built, list, rebuild. ARGV: id.
+// KEYS: ranks, members, built, list, rebuild, players. ARGV: id.
 const RedisScript kRemove{"remove",
-                          "local function rm(z, h)\n"
+                          "local function rm(z, h, n)\n"
                           "  local old = redis.call('HGET', h, ARGV[1])\n"
-                          "  if old then redis.call('ZREM', z, old); redis.call('HDEL', h, ARGV[1]) end\n"
-                          "  return old\n"
+                          "  if not old then return false end\n"
+                          "  redis.call('ZREM', z, string.sub(old, string.find(old, ' ', 1, true) + 1))\n"
+                          "  redis.call('HDEL', h, ARGV[1])\n"
+                          "  redis.call('DECR', n)\n"
+                          "  return true\n"
                           "end\n"
                           "local tmp = redis.call('GET', KEYS[5])\n"
-                          "if tmp then rm(KEYS[1] .. tmp, KEYS[2] .. tmp) end\n" QUINDLE_LUA_NOT_BUILT
-                          "if rm(KEYS[1], KEYS[2]) then redis.call('INCR', KEYS[4]) return 1 end\n"
+                          "if tmp then rm(KEYS[1] .. tmp, KEYS[2] .. tmp, KEYS[6] .. tmp) end\n" QUINDLE_LUA_NOT_BUILT
+                          "if rm(KEYS[1], KEYS[2], KEYS[6]) then redis.call('INCR', KEYS[4]) return 1 end\n"
                           "return 0\n"};
-
-// KEYS: ranks, members, built. ARGV: id. -1 for an unknown id.
-const RedisScript kRank{"rank", QUINDLE_LUA_NOT_BUILT
-                        "local m = redis.call('HGET', KEYS[2], ARGV[1])\n"
-                        "if not m then return -1 end\n"
-                        "local s = redis.call('ZSCORE', KEYS[1], m)\n"
-                        "return redis.call('ZCOUNT', KEYS[1], '(' .. s, '+inf') + 1\n"};
-
-// KEYS: ranks, members, built.
-const RedisScript kCount{"count", QUINDLE_LUA_NOT_BUILT "return redis.call('ZCARD', KEYS[1])\n"};
 
 // KEYS: ranks, members, built, list. ARGV: limit or 0 for the version alone.
 const RedisScript kTop{"top", QUINDLE_LUA_NOT_BUILT
@@ -99,51 +104,62 @@ const RedisScript kTop{"top", QUINDLE_LUA_NOT_BUILT
                        "if n == 0 then return {v} end\n"
                        "return {v, redis.call('ZREVRANGE', KEYS[1], 0, n - 1, 'WITHSCORES')}\n"};
 
-// KEYS: the rebuild's ranks and members, rebuild. ARGV: the rebuild's suffix,
-// the lock's time in ms, then id, score, member for each player. Each batch
-// renews the lock, so it lapses a few seconds after its holder died.
+// KEYS: the rebuild's ranks, members and players, rebuild. ARGV: the
+// rebuild's suffix, the lock's time in ms, then id, score, member for each
+// player. Each batch renews the lock, so it lapses a few seconds after its
+// holder died.
 const RedisScript kLoad{"load", QUINDLE_LUA_PUT
-                        "if redis.call('GET', KEYS[3]) ~= ARGV[1] then\n"
+                        "if redis.call('GET', KEYS[4]) ~= ARGV[1] then\n"
                         "  return redis.error_reply('LOSTLOCK the rebuild took too long and was given up')\n"
                         "end\n"
-                        "for i = 3, #ARGV, 3 do put(KEYS[1], KEYS[2], ARGV[i], ARGV[i + 1], ARGV[i + 2]) end\n"
-                        "redis.call('PEXPIRE', KEYS[3], ARGV[2])\n"
+                        "for i = 3, #ARGV, 3 do put(KEYS[1], KEYS[2], KEYS[3], ARGV[i], ARGV[i + 1], ARGV[i + 2]) end\n"
+                        "redis.call('PEXPIRE', KEYS[4], ARGV[2])\n"
                         "redis.call('PEXPIRE', KEYS[1], ARGV[2])\n"
                         "redis.call('PEXPIRE', KEYS[2], ARGV[2])\n"
+                        "redis.call('PEXPIRE', KEYS[3], ARGV[2])\n"
                         "return 0\n"};
 
-// KEYS: ranks, members, built, list, rebuild, the rebuild's ranks and
-// members. ARGV: the rebuild's suffix, the run id of this Redis.
+// KEYS: ranks, members, built, list, rebuild, players, the rebuild's ranks,
+// members and players, then the first layout's keys. ARGV: the rebuild's
+// suffix, the run id of this Redis.
 const RedisScript kFinish{"finish",
                           "if redis.call('GET', KEYS[5]) ~= ARGV[1] then\n"
                           "  return redis.error_reply('LOSTLOCK the rebuild took too long and was given up')\n"
                           "end\n"
-                          "redis.call('UNLINK', KEYS[1], KEYS[2])\n"
-                          "if redis.call('EXISTS', KEYS[6]) == 1 then\n"
-                          "  redis.call('RENAME', KEYS[6], KEYS[1])\n"
+                          "redis.call('UNLINK', KEYS[1], KEYS[2], KEYS[9])\n"
+                          "for i = 10, #KEYS do redis.call('UNLINK', KEYS[i]) end\n"
+                          "if redis.call('EXISTS', KEYS[7]) == 1 then\n"
+                          "  redis.call('RENAME', KEYS[7], KEYS[1])\n"
                           "  redis.call('PERSIST', KEYS[1])\n"
                           "end\n"
-                          "if redis.call('EXISTS', KEYS[7]) == 1 then\n"
-                          "  redis.call('RENAME', KEYS[7], KEYS[2])\n"
+                          "if redis.call('EXISTS', KEYS[8]) == 1 then\n"
+                          "  redis.call('RENAME', KEYS[8], KEYS[2])\n"
                           "  redis.call('PERSIST', KEYS[2])\n"
                           "end\n"
+                          "local n = redis.call('ZCARD', KEYS[1])\n"
+                          "redis.call('SET', KEYS[6], n)\n"
                           "redis.call('SET', KEYS[3], ARGV[2])\n"
                           "redis.call('INCR', KEYS[4])\n"
                           "redis.call('DEL', KEYS[5])\n"
-                          "return redis.call('ZCARD', KEYS[1])\n"};
+                          "return n\n"};
 
-// KEYS: rebuild, the rebuild's ranks and members. ARGV: the rebuild's suffix.
+// KEYS: rebuild, the rebuild's ranks, members and players. ARGV: the rebuild's suffix.
 const RedisScript kAbandon{"abandon",
                            "if redis.call('GET', KEYS[1]) == ARGV[1] then\n"
                            "  redis.call('DEL', KEYS[1])\n"
-                           "  redis.call('UNLINK', KEYS[2], KEYS[3])\n"
+                           "  redis.call('UNLINK', KEYS[2], KEYS[3], KEYS[4])\n"
                            "end\n"
                            "return 0\n"};
 
-// KEYS: built. ARGV: the stale run id. Forgets a set filled by an earlier run
-// of Redis, unless someone rebuilt it meanwhile.
+// KEYS: built, ranks, members, players. ARGV: the stale run id. Forgets a set
+// filled by an earlier run of Redis, unless someone rebuilt it meanwhile.
+// The set goes with the mark: reads are plain commands that find a player
+// only where the set is whole.
 const RedisScript kForget{"forget",
-                          "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end\n"
+                          "if redis.call('GET', KEYS[1]) == ARGV[1] then\n"
+                          "  redis.call('DEL', KEYS[1])\n"
+                          "  redis.call('UNLINK', KEYS[2], KEYS[3], KEYS[4])\n"
+                          "end\n"
                           "return 0\n"};
 
 int64_t parseInteger(std::string_view s, const char* what) {
@@ -178,7 +194,7 @@ RedisPool::Lease RedisRanks::lease() {
     if (built.isError()) throw RanksError("GET: " + std::string(built.text()));
     if (!built.isNil() && built.text() != c.runId()) {
       std::string stale(built.text());
-      run(c, kForget, {kBuilt}, {stale});
+      run(c, kForget, {kBuilt, kRanks, kMembers, kPlayers}, {stale});
     }
   }
   return c;
@@ -195,19 +211,148 @@ RedisReply RedisRanks::run(RedisPool::Lease& c, const RedisScript& script, const
   return r;
 }
 
+namespace {
+
+// The score in a members entry ("score member"); nullopt for one not ours.
+std::optional<std::string_view> entryScore(std::string_view entry) {
+  size_t space = entry.find(' ');
+  if (space == std::string_view::npos || space == 0) return std::nullopt;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(entry.data(), entry.data() + space, v);
+  if (ec != std::errc() || end != entry.data() + space) return std::nullopt;
+  return entry.substr(0, space);
+}
+
+// Rounds a rank may take while its player's entry keeps changing under it.
+constexpr int kMaxRankRounds = 8;
+
+}  // namespace
+
+void RedisRanks::advance(const std::vector<Read*>& reads) {
+  std::vector<std::vector<std::string>> commands;
+  std::vector<Read*> sent;
+  for (Read* r : reads) {
+    if (r->done) continue;
+    sent.push_back(r);
+    if (r->kind == Read::Kind::Count) {
+      commands.push_back({"GET", std::string(kPlayers)});
+      continue;
+    }
+    switch (r->step_) {
+      case Read::Step::Look: commands.push_back({"HGET", std::string(kMembers), r->id}); break;
+      case Read::Step::Count:
+        // The entry read again after the count: unchanged, it held while the
+        // count was made, so the rank is one the player had at one moment.
+        commands.push_back({"ZCOUNT", std::string(kRanks), "(" + r->score_, "+inf"});
+        commands.push_back({"HGET", std::string(kMembers), r->id});
+        break;
+      case Read::Step::Confirm:
+        commands.push_back({"EXISTS", std::string(kBuilt)});
+        commands.push_back({"HGET", std::string(kMembers), r->id});
+        break;
+    }
+  }
+  if (sent.empty()) return;
+  std::vector<RedisReply> replies;
+  try {
+    auto c = lease();
+    replies = c.pipeline(commands);
+  } catch (const StoreError&) {
+    for (Read* r : sent) {
+      r->done = true;
+      r->error = std::current_exception();
+    }
+    return;
+  }
+  auto fail = [](Read* r, std::exception_ptr e) {
+    r->done = true;
+    r->error = std::move(e);
+  };
+  auto unexpected = [&](Read* r) { fail(r, std::make_exception_ptr(RanksError("ranks: unexpected answer"))); };
+  auto notBuilt = [&](Read* r) { fail(r, std::make_exception_ptr(RanksNotBuilt("ranks: the ranks are not built"))); };
+  // Takes an entry of the members hash: the count next, or a look whether the set is there.
+  auto takeEntry = [&](Read* r, const RedisReply& e) {
+    if (e.isNil()) {
+      r->step_ = Read::Step::Confirm;
+      return;
+    }
+    auto score = e->type == REDIS_REPLY_STRING ? entryScore(e.text()) : std::nullopt;
+    if (!score) return unexpected(r);
+    r->entry_.assign(e.text());
+    r->score_.assign(*score);
+    r->step_ = Read::Step::Count;
+  };
+  size_t at = 0;
+  for (Read* r : sent) {
+    if (r->kind == Read::Kind::Count) {
+      const RedisReply& n = replies[at++];
+      if (n.isNil()) notBuilt(r);
+      else if (n.isError() || n->type != REDIS_REPLY_STRING)
+        unexpected(r);
+      else {
+        r->done = true;
+        r->value = parseInteger(n.text(), "the number of players");
+      }
+      continue;
+    }
+    switch (r->step_) {
+      case Read::Step::Look: {
+        const RedisReply& e = replies[at++];
+        if (e.isError()) unexpected(r);
+        else
+          takeEntry(r, e);
+        break;
+      }
+      case Read::Step::Count: {
+        const RedisReply& n = replies[at++];
+        const RedisReply& e = replies[at++];
+        if (n.isError() || n->type != REDIS_REPLY_INTEGER || e.isError()) {
+          unexpected(r);
+        } else if (!e.isNil() && e.text() == r->entry_) {
+          r->done = true;
+          r->value = n->integer + 1;
+        } else if (++r->rounds_ >= kMaxRankRounds) {
+          fail(r, std::make_exception_ptr(RanksError("ranks: the player's score changed at every look")));
+        } else {
+          takeEntry(r, e);
+        }
+        break;
+      }
+      case Read::Step::Confirm: {
+        const RedisReply& b = replies[at++];
+        const RedisReply& e = replies[at++];
+        if (b.isError() || b->type != REDIS_REPLY_INTEGER || e.isError()) {
+          unexpected(r);
+        } else if (b->integer == 0) {
+          notBuilt(r);
+        } else if (e.isNil()) {
+          r->done = true;  // the set is whole and has no such player
+          r->value.reset();
+        } else if (++r->rounds_ >= kMaxRankRounds) {
+          fail(r, std::make_exception_ptr(RanksError("ranks: the player's score changed at every look")));
+        } else {
+          takeEntry(r, e);
+        }
+        break;
+      }
+    }
+  }
+}
+
 std::optional<int64_t> RedisRanks::rank(std::string_view id) {
-  auto c = lease();
-  RedisReply r = run(c, kRank, {kRanks, kMembers, kBuilt}, {id});
-  if (r->type != REDIS_REPLY_INTEGER) throw RanksError("rank: unexpected answer");
-  if (r->integer < 0) return std::nullopt;
-  return r->integer;
+  Read r;
+  r.id.assign(id);
+  while (!r.done) advance({&r});
+  if (r.error) std::rethrow_exception(r.error);
+  return r.value;
 }
 
 int64_t RedisRanks::count() {
-  auto c = lease();
-  RedisReply r = run(c, kCount, {kRanks, kMembers, kBuilt}, {});
-  if (r->type != REDIS_REPLY_INTEGER) throw RanksError("count: unexpected answer");
-  return r->integer;
+  Read r;
+  r.kind = Read::Kind::Count;
+  while (!r.done) advance({&r});
+  if (r.error) std::rethrow_exception(r.error);
+  return *r.value;
 }
 
 int64_t RedisRanks::listVersion() {
@@ -238,7 +383,7 @@ RedisRanks::Top RedisRanks::top(int limit) {
 void RedisRanks::put(std::string_view id, RankKey key) {
   std::string m = member(id, key), score = std::to_string(key.score);
   auto c = lease();
-  run(c, kPut, {kRanks, kMembers, kBuilt, kList, kRebuild}, {id, score, m, limit_});
+  run(c, kPut, {kRanks, kMembers, kBuilt, kList, kRebuild, kPlayers}, {id, score, m, limit_});
 }
 
 void RedisRanks::touch(std::string_view id) {
@@ -248,7 +393,7 @@ void RedisRanks::touch(std::string_view id) {
 
 void RedisRanks::remove(std::string_view id) {
   auto c = lease();
-  run(c, kRemove, {kRanks, kMembers, kBuilt, kList, kRebuild}, {id});
+  run(c, kRemove, {kRanks, kMembers, kBuilt, kList, kRebuild, kPlayers}, {id});
 }
 
 void RedisRanks::apply(const std::vector<Change>& changes) {
@@ -258,17 +403,18 @@ void RedisRanks::apply(const std::vector<Change>& changes) {
   for (const Change& ch : changes) {
     switch (ch.kind) {
       case Change::Kind::Put:
-        commands.push_back({"EVALSHA", c.sha(kPut), "5", std::string(kRanks), std::string(kMembers),
-                            std::string(kBuilt), std::string(kList), std::string(kRebuild), ch.id,
-                            std::to_string(ch.key.score), member(ch.id, ch.key), limit_});
+        commands.push_back({"EVALSHA", c.sha(kPut), "6", std::string(kRanks), std::string(kMembers),
+                            std::string(kBuilt), std::string(kList), std::string(kRebuild), std::string(kPlayers),
+                            ch.id, std::to_string(ch.key.score), member(ch.id, ch.key), limit_});
         break;
       case Change::Kind::Touch:
         commands.push_back({"EVALSHA", c.sha(kTouch), "4", std::string(kRanks), std::string(kMembers),
                             std::string(kBuilt), std::string(kList), ch.id, limit_});
         break;
       case Change::Kind::Remove:
-        commands.push_back({"EVALSHA", c.sha(kRemove), "5", std::string(kRanks), std::string(kMembers),
-                            std::string(kBuilt), std::string(kList), std::string(kRebuild), ch.id});
+        commands.push_back({"EVALSHA", c.sha(kRemove), "6", std::string(kRanks), std::string(kMembers),
+                            std::string(kBuilt), std::string(kList), std::string(kRebuild), std::string(kPlayers),
+                            ch.id});
         break;
     }
   }
@@ -310,7 +456,8 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
     if (built()) return static_cast<size_t>(count());
   }
 
-  const std::string ranks = std::string(kRanks) + suffix, members = std::string(kMembers) + suffix;
+  const std::string ranks = std::string(kRanks) + suffix, members = std::string(kMembers) + suffix,
+                    players = std::string(kPlayers) + suffix;
   try {
     std::vector<std::string> batch;
     auto flush = [&] {
@@ -318,7 +465,7 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
       std::vector<std::string_view> args = {suffix, lockMs_};
       args.insert(args.end(), batch.begin(), batch.end());
       auto c = lease();
-      run(c, kLoad, {ranks, members, kRebuild}, args);
+      run(c, kLoad, {ranks, members, players, kRebuild}, args);
       batch.clear();
     };
     // Writes from here on reach the rebuild's keys too (see kPut), and the
@@ -334,12 +481,14 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
     });
     flush();
     auto c = lease();
-    RedisReply r = run(c, kFinish, {kRanks, kMembers, kBuilt, kList, kRebuild, ranks, members}, {suffix, c.runId()});
+    std::vector<std::string_view> keys = {kRanks, kMembers, kBuilt, kList, kRebuild, kPlayers, ranks, members, players};
+    keys.insert(keys.end(), std::begin(kFirstLayout), std::end(kFirstLayout));
+    RedisReply r = run(c, kFinish, keys, {suffix, c.runId()});
     return static_cast<size_t>(r->integer);
   } catch (...) {
     try {
       auto c = lease();
-      run(c, kAbandon, {kRebuild, ranks, members}, {suffix});
+      run(c, kAbandon, {kRebuild, ranks, members, players}, {suffix});
     } catch (const StoreError&) {
       // The lock runs out by itself.
     }

@@ -4,15 +4,20 @@
 // rebuilt from it at start, on a command, and whenever Redis has lost it, and
 // servers keep writing while one rebuilds. Thread-safe.
 //
-// Keys (under "quindle:"): ranks (the sorted set; a member is 13 hex digits
+// Keys (under "quindle:2:"): ranks (the sorted set; a member is 13 hex digits
 // that fall as the sequence number grows, then the id, so that ties run from
-// the earliest), members (id -> member), built (the run id of the Redis that
-// holds a complete set), list (a counter that moves whenever the top rows
-// change), rebuild (the lock and suffix of a rebuild's keys).
+// the earliest), members (id -> "score member"), players (their number, kept
+// in step with the set), built (the run id of the Redis that holds a complete
+// set), list (a counter that moves whenever the top rows change), rebuild
+// (the lock and suffix of a rebuild's keys). The ranks and their count are
+// read with plain commands, the writes are Lua scripts; the set, the members
+// and the count exist only while built is set, so a read that finds nothing
+// looks at built before it answers "no such player".
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +52,31 @@ class RedisRanks {
   // 1 + the number of players with a greater score; nullopt for an unknown id.
   std::optional<int64_t> rank(std::string_view id);
   int64_t count();
+
+  // A rank or the count, read in steps of one round trip each, so that the
+  // reads of many requests share their round trips: a rank is the player's
+  // entry, then the count of greater scores beside the entry once more (two
+  // round trips), the count is one GET.
+  struct Read {
+    enum class Kind { Rank, Count };
+    Kind kind = Kind::Rank;
+    std::string id;  // for Rank
+    // Set once done: the rank (nullopt for an unknown id) or the count, or
+    // the failure (RanksError, RanksNotBuilt).
+    bool done = false;
+    std::optional<int64_t> value;
+    std::exception_ptr error;
+
+   private:
+    friend class RedisRanks;
+    enum class Step { Look, Count, Confirm };
+    Step step_ = Step::Look;
+    std::string entry_, score_;
+    int rounds_ = 0;
+  };
+  // Takes every read not yet done one step on, all in one round trip on one
+  // connection. Never throws: a failure ends the reads it concerns.
+  void advance(const std::vector<Read*>& reads);
   // A number that changes whenever the top rows (order, scores or what the
   // store holds for them) may have changed.
   int64_t listVersion();

@@ -277,9 +277,9 @@ TEST_F(ManyServers, RanksAreRebuiltOnCommand) {
     // Ranks that drifted from the store (a player lost from Redis): the
     // signal's rebuild brings them back while the servers run.
     const std::string& gone = l.ids[0];
-    std::string member(redis.lease().command({"HGET", "quindle:members", gone}).text());
-    redis.lease().command({"HDEL", "quindle:members", gone});
-    redis.lease().command({"ZREM", "quindle:ranks", member});
+    std::string entry(redis.lease().command({"HGET", "quindle:2:members", gone}).text());  // "score member"
+    redis.lease().command({"HDEL", "quindle:2:members", gone});
+    redis.lease().command({"ZREM", "quindle:2:ranks", entry.substr(entry.find(' ') + 1)});
     HttpClient client;
     ASSERT_EQ(client.get(port(0), rankPath(gone)).status, 404);
     ASSERT_TRUE(servers_[0]->rebuildRanks());

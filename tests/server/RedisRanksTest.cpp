@@ -97,6 +97,75 @@ TEST_F(RedisRanksTest, RanksAndOrderMatchTheEmbeddedOrderThroughTies) {
     expectMatchesOracle();
 }
 
+TEST_F(RedisRanksTest, EqualAndLargestScoresAndSequencesKeepTheirRanksAndOrder) {
+    addPlayers(6);
+    EXPECT_EQ(ranks_.rebuild(store_), 6u);
+    constexpr int64_t kMaxScore = 1'000'000'000;
+    setScore(hexId(3), kMaxScore);
+    setScore(hexId(1), kMaxScore);  // later to the same score: behind, at the same rank
+    setScore(hexId(0), kMaxScore - 1);
+    setScore(hexId(2), 1);
+    expectMatchesOracle();
+    EXPECT_EQ(ranks_.rank(hexId(3)), 1);
+    EXPECT_EQ(ranks_.rank(hexId(1)), 1);
+    EXPECT_EQ(ranks_.rank(hexId(0)), 3);
+    EXPECT_EQ(ranks_.rank(hexId(4)), 5);  // the two still at 0
+    EXPECT_EQ(ranks_.rank(hexId(5)), 5);
+    // The last sequence number there can be, at the same score: behind the two there.
+    const int64_t kLastSeq = (int64_t{1} << 52) - 1;
+    keys_[hexId(4)] = {kMaxScore, kLastSeq};
+    ranks_.put(hexId(4), keys_[hexId(4)]);
+    expectMatchesOracle();
+    RedisRanks::Top top = ranks_.top(3);
+    ASSERT_EQ(top.players.size(), 3u);
+    EXPECT_EQ(top.players[0].first, hexId(3));
+    EXPECT_EQ(top.players[2].first, hexId(4));
+    EXPECT_EQ(ranks_.rank(hexId(4)), 1);
+    EXPECT_EQ(ranks_.rank(hexId(5)), 6);
+    EXPECT_THROW(ranks_.put(hexId(4), {kMaxScore, kLastSeq + 1}), RanksError);
+}
+
+TEST_F(RedisRanksTest, ReadsSharingRoundTripsAnswerAsTheyWouldAlone) {
+    addPlayers(40);
+    ranks_.rebuild(store_);
+    for (int i = 0; i < 40; ++i) setScore(hexId(i), (i % 5) * 10);
+    std::vector<RedisRanks::Read> reads(42);
+    for (int i = 0; i < 40; ++i) reads[i].id = hexId(i);
+    reads[40].id = hexId(999);
+    reads[41].kind = RedisRanks::Read::Kind::Count;
+    std::vector<RedisRanks::Read*> all;
+    for (auto& r : reads) all.push_back(&r);
+    ranks_.advance(all);  // each rank has its player's entry now
+    // A score that changes between the look and the count: the rank is the
+    // one of the new score, not the old score counted among the new ones.
+    setScore(hexId(0), 1000);
+    setScore(hexId(39), 1000);
+    for (int round = 0; round < 4; ++round) ranks_.advance(all);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(reads[i].done) << i;
+        ASSERT_FALSE(reads[i].error) << i;
+        int64_t above = std::count_if(keys_.begin(), keys_.end(),
+                                      [&](const auto& o) { return o.second.score > keys_[hexId(i)].score; });
+        EXPECT_EQ(reads[i].value, above + 1) << i;
+    }
+    EXPECT_TRUE(reads[40].done);
+    EXPECT_EQ(reads[40].value, std::nullopt);
+    EXPECT_EQ(reads[41].value, 40);
+}
+
+TEST_F(RedisRanksTest, TheFirstLayoutGoesWithTheFirstRebuild) {
+    addPlayers(2);
+    auto c = pool_.lease();
+    c.command({"ZADD", "quindle:ranks", "0", "ffffffffffffe00000000000000000000000000000000"});
+    c.command({"HSET", "quindle:members", hexId(0), "ffffffffffffe00000000000000000000000000000000"});
+    c.command({"SET", "quindle:built", c.runId()});
+    c.command({"SET", "quindle:list", "7"});
+    EXPECT_THROW(ranks_.rank(hexId(0)), RanksNotBuilt);
+    EXPECT_EQ(ranks_.rebuild(store_), 2u);
+    EXPECT_EQ(ranks_.rank(hexId(0)), 1);
+    EXPECT_EQ(c.command({"EXISTS", "quindle:ranks", "quindle:members", "quindle:built", "quindle:list"})->integer, 0);
+}
+
 TEST_F(RedisRanksTest, ALateOrRepeatedWriteNeverUndoesANewerOne) {
     addPlayers(2);
     ranks_.rebuild(store_);
@@ -148,11 +217,13 @@ TEST_F(RedisRanksTest, ASetFilledInAnEarlierRunOfRedisIsRebuilt) {
     addPlayers(3);
     ranks_.rebuild(store_);
     // As if Redis had restarted from a snapshot: the set is there, made by another run.
-    pool_.lease().command({"SET", "quindle:built", "0123456789abcdef0123456789abcdef01234567"});
+    pool_.lease().command({"SET", "quindle:2:built", "0123456789abcdef0123456789abcdef01234567"});
     RedisPool fresh(services_.ranksUrl(), 1);
     RedisRanks other(fresh, 3);
     EXPECT_FALSE(other.built());
+    // Forgotten with it: no read finds the old set's players.
     EXPECT_THROW(other.count(), RanksNotBuilt);
+    EXPECT_THROW(other.rank(hexId(0)), RanksNotBuilt);
     other.rebuild(store_);
     EXPECT_EQ(ranks_.count(), 3);
 }

@@ -144,8 +144,8 @@ void Api::handle(const Request& request, Reply reply) {
   // below hands `reply` on before its last call that can throw.
   try {
     if (name == "player_insert.php") return playerInsert(query, request, reply);
-    if (name == "player_rank.php") return reply(playerRank(query));
-    if (name == "noofplayer.php") return reply(ok(std::to_string(ranking_.playerCount())));
+    if (name == "player_rank.php") return playerRank(query, reply);
+    if (name == "noofplayer.php") return playerCount(reply);
   } catch (const StoreError& e) {
     logFailure("storage failed: %s", e.what());
     return reply(refuse(500, "storage failed"));
@@ -287,12 +287,36 @@ void Api::updateScore(const ParsedQuery& q, const Request& r, Reply& reply) {
                  });
 }
 
-Response Api::playerRank(const ParsedQuery& q) {
+namespace {
+
+Response readFailure(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StoreError& e) {
+    logFailure("storage failed: %s", e.what());
+  } catch (const std::exception& e) {
+    logFailure("request failed: %s", e.what());
+  }
+  return refusal(500, "storage failed");
+}
+
+}  // namespace
+
+void Api::playerRank(const ParsedQuery& q, Reply& reply) {
   auto id = idField(q, "playerid");
-  if (!id) return refuse(400, id.error);
-  auto rank = ranking_.rank(id.value);
-  if (!rank) return refuse(404, "no player has this id");
-  return ok(std::to_string(*rank));
+  if (!id) return reply(refuse(400, id.error));
+  ranking_.readRank(id.value, [this, reply = std::move(reply)](const ReadResult& r) {
+    if (r.error) return reply(readFailure(r.error));
+    if (!r.value) return reply(refuse(404, "no player has this id"));
+    reply(ok(std::to_string(*r.value)));
+  });
+}
+
+void Api::playerCount(Reply& reply) {
+  ranking_.readPlayerCount([reply = std::move(reply)](const ReadResult& r) {
+    if (r.error) return reply(readFailure(r.error));
+    reply(ok(std::to_string(r.value.value_or(0))));
+  });
 }
 
 }  // namespace quindle::server

@@ -47,7 +47,8 @@ class Api {
   void registerPlayer(const ParsedQuery& q, const Request& r, Reply& reply);
   void updateProfile(const ParsedQuery& q, const Request& r, Reply& reply);
   void updateScore(const ParsedQuery& q, const Request& r, Reply& reply);
-  Response playerRank(const ParsedQuery& q);
+  void playerRank(const ParsedQuery& q, Reply& reply);
+  void playerCount(Reply& reply);
   void health(Reply& reply);
   // Refuses a write over its limits; false when it may go on.
   bool overLimit(const Request& r, const std::string& id, Reply& reply);

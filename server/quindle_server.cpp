@@ -23,8 +23,9 @@ void QuindleServer::start() {
   countries_ = std::make_unique<Countries>(Countries::load(s.isoCodesPath));
   if (!s.ranks.empty()) {
     auto store = std::make_unique<PostgresStore>(s.store, s.storeConnections);
-    // One connection for each HTTP thread, the writer thread and the keeper.
-    redis_ = std::make_unique<RedisPool>(s.ranks, s.threads + 2);
+    // One connection for each HTTP thread, the writer thread, the keeper and
+    // the two threads of pipelined reads.
+    redis_ = std::make_unique<RedisPool>(s.ranks, s.threads + 4);
     ranks_ = std::make_unique<RedisRanks>(*redis_, kMaxTop);
     auto shared = std::make_unique<SharedRanking>(*store, *ranks_, *countries_, s.top, s.clock);
     shared_ = shared.get();

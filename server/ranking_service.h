@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,14 @@ struct WriteResult {
 // (or failed); keep it short, since the next batch waits for it.
 using WriteDone = std::function<void(const WriteResult&)>;
 
+// A read's answer: the value (a rank, nullopt for an unknown id; or the
+// number of players), or the failure, a StoreError.
+struct ReadResult {
+  std::optional<int64_t> value;
+  std::exception_ptr error;
+};
+using ReadDone = std::function<void(const ReadResult&)>;
+
 // Thread-safe. The reads of a shared ranking ask Redis and may throw
 // StoreError when it cannot answer; the embedded one never throws from them.
 class RankingService {
@@ -69,6 +78,27 @@ class RankingService {
   // 1 + the number of players with a strictly greater score.
   virtual std::optional<int64_t> rank(std::string_view id) const = 0;
   virtual size_t playerCount() const = 0;
+  // As rank() and playerCount(), answered to `done` at once or, for a
+  // ranking that reads for many requests together, from a thread of its own
+  // (keep it short). Never throw.
+  virtual void readRank(std::string_view id, ReadDone done) const {
+    ReadResult r;
+    try {
+      r.value = rank(id);
+    } catch (const StoreError&) {
+      r.error = std::current_exception();
+    }
+    done(r);
+  }
+  virtual void readPlayerCount(ReadDone done) const {
+    ReadResult r;
+    try {
+      r.value = static_cast<int64_t>(playerCount());
+    } catch (const StoreError&) {
+      r.error = std::current_exception();
+    }
+    done(r);
+  }
   // The JSON list of the best `top` players, without ids; null when it
   // cannot be had.
   virtual std::shared_ptr<const std::string> listJson() const = 0;

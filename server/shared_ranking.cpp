@@ -17,6 +17,9 @@ constexpr size_t kMaxBatch = 512;
 // Ids waiting for repair beyond this many are forgotten and Redis rebuilt.
 constexpr size_t kMaxRepairs = 100000;
 constexpr auto kRetry = std::chrono::milliseconds(250);
+// Threads, each on a Redis connection of its own, that carry the reads:
+// while one waits for its answers the next takes the requests come meanwhile.
+constexpr unsigned kReadThreads = 2;
 
 }  // namespace
 
@@ -26,7 +29,8 @@ SharedRanking::SharedRanking(PostgresStore& store, RedisRanks& ranks, const Coun
       countries_(countries),
       top_(top),
       clock_(std::move(clock)),
-      queue_(kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); }) {}
+      queue_(kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); }),
+      reads_(ranks, kReadThreads) {}
 
 SharedRanking::~SharedRanking() { stop(); }
 
@@ -38,11 +42,13 @@ size_t SharedRanking::load() {
 
 void SharedRanking::start() {
   queue_.start();
+  reads_.start();
   std::lock_guard lock(keepMu_);
   if (!keeper_.joinable() && !stopping_) keeper_ = std::thread([this] { keep(); });
 }
 
 void SharedRanking::stop() {
+  reads_.stop();
   queue_.stop();  // answers what is queued, and may leave repairs for the keeper
   {
     std::lock_guard lock(keepMu_);
@@ -90,6 +96,34 @@ size_t SharedRanking::playerCount() const {
     failed(e);
     throw;
   }
+}
+
+void SharedRanking::readRank(std::string_view id, ReadDone done) const {
+  if (!PlayerId::parse(id)) return done(ReadResult{});
+  RedisRanks::Read read;
+  read.id.assign(id);
+  submitRead(std::move(read), std::move(done));
+}
+
+void SharedRanking::readPlayerCount(ReadDone done) const {
+  RedisRanks::Read read;
+  read.kind = RedisRanks::Read::Kind::Count;
+  submitRead(std::move(read), std::move(done));
+}
+
+void SharedRanking::submitRead(RedisRanks::Read read, ReadDone done) const {
+  reads_.submit(std::move(read), [this, done = std::move(done)](const RedisRanks::Read& r) {
+    if (r.error) {
+      try {
+        std::rethrow_exception(r.error);
+      } catch (const StoreError& e) {
+        failed(e);
+      } catch (...) {
+        // only StoreErrors are made there
+      }
+    }
+    done(ReadResult{r.value, r.error});
+  });
 }
 
 std::shared_ptr<const std::string> SharedRanking::listJson() const {

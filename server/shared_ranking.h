@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "PipelinedReads.h"
 #include "clock.h"
 #include "countries.h"
 #include "postgres_store.h"
@@ -46,6 +47,9 @@ class SharedRanking final : public RankingService {
   bool knows(std::string_view id) const override;
   std::optional<int64_t> rank(std::string_view id) const override;
   size_t playerCount() const override;
+  // Pipelined with the reads of other requests (PipelinedReads).
+  void readRank(std::string_view id, ReadDone done) const override;
+  void readPlayerCount(ReadDone done) const override;
   std::shared_ptr<const std::string> listJson() const override;
 
   // Has the keeper rebuild Redis from the store, while writes go on.
@@ -66,6 +70,7 @@ class SharedRanking final : public RankingService {
   void repairLater(const std::string& id, Repair how);
   // Notes a failure of Redis; one that lost the ranks calls for a rebuild.
   void failed(const StoreError& e) const;
+  void submitRead(RedisRanks::Read read, ReadDone done) const;
 
   PostgresStore& store_;
   RedisRanks& ranks_;
@@ -87,6 +92,7 @@ class SharedRanking final : public RankingService {
   mutable int64_t listVersion_ = -1;
 
   WriteQueue<Pending> queue_;
+  mutable PipelinedReads reads_;
 };
 
 }  // namespace quindle::server

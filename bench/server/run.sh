@@ -134,7 +134,7 @@ row "redis-benchmark PING (for scale)" "$(redis_bench -n $(( 50000 * DURATION ))
 serve "$PORT" --store "$QUINDLE_STORE" --ranks "$QUINDLE_RANKS"
 reset_stats
 row "one server, PostgreSQL, ranks in Redis" "$(rank_wrk "$PORT")"
-ONE_US=$(per_call evalsha)
+ONE_US="HGET $(per_call hget), ZCOUNT $(per_call zcount)"
 serve $(( PORT + 1 )) --store "$QUINDLE_STORE" --ranks "$QUINDLE_RANKS"
 reset_stats
 # Both at once; their requests per second summed, the slower one's latencies.
@@ -144,10 +144,10 @@ rank_wrk $(( PORT + 1 )) >"$WORK/two.b"
 wait "$a"
 row "two servers on them, summed" "$(cat "$WORK/two.a" "$WORK/two.b" |
   awk '{ r += $1; if ($2 > p50) p50 = $2; if ($3 > p99) p99 = $3 } END { printf "%.2f %.3f %.3f", r, p50, p99 }')"
-TWO_US=$(per_call evalsha)
+TWO_US="HGET $(per_call hget), ZCOUNT $(per_call zcount)"
 stop_servers
-echo "Redis's own time per call (one thread answers all): ZREVRANK $ZREVRANK_US us; the rank request's" \
-  "script (EVALSHA) $ONE_US us with one server, $TWO_US us with two"
+echo "Redis's own time per call in us (one thread answers all): ZREVRANK $ZREVRANK_US; the rank request's" \
+  "two HGETs and a ZCOUNT: $ONE_US with one server, $TWO_US with two"
 "$ROOT/tools/dev-services.sh" down --dir "$DEV_DIR"
 
 printf "%-40s %12s %9s %9s %9s %6s\n" "" "requests/s" "p50 ms" "p99 ms" "/ZREVRANK" load

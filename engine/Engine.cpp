@@ -53,6 +53,7 @@ void Engine::frame(double dtMs) {
 void Engine::safePoint() {
     director_->apply();
     flushRetiredObjects();
+    stage_.keyFocus().follow();
 }
 
 bool Engine::pressKey(Key key) {
@@ -62,9 +63,16 @@ bool Engine::pressKey(Key key) {
         else
             taken = false;
     } else if (gui_->editing()) {
+        // Escape leaves the text as typed without confirming it; Tab goes on to the next control.
         if (key == Key::Backspace) gui_->backspace();
-        else if (key == Key::Enter || key == Key::Escape)
+        else if (key == Key::Enter)
             gui_->enter();
+        else if (key == Key::Escape)
+            gui_->endEdit();
+        else if (key == Key::Tab || key == Key::BackTab) {
+            gui_->endEdit();
+            stage_.keyFocus().move(key);
+        }
     } else if (gui_->alertOpen()) {
         if (key == Key::Enter || key == Key::Escape) gui_->closeAlert();
     } else {
@@ -72,6 +80,17 @@ bool Engine::pressKey(Key key) {
     }
     safePoint();
     return taken;
+}
+
+bool Engine::typeText(const std::string& utf8) {
+    if (!gui_->editing()) {
+        TextField* field = gui_->alertOpen() ? nullptr : gui_->typingField();
+        if (!field) return false;
+        gui_->beginEdit(*field);
+    }
+    gui_->typeText(utf8);
+    safePoint();
+    return true;
 }
 
 }  // namespace eng

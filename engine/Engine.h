@@ -82,6 +82,10 @@ public:
     // Escape closes it, as its button does; otherwise the stage's bindings get it. True when
     // something took the key.
     bool pressKey(Key key);
+    // Typed text (UTF-8) from the window's keyboard or the driver: into the field being edited, or
+    // else into a shown field that opens on typing (TextFieldOptions::typingOpens). False when
+    // no field took it.
+    bool typeText(const std::string& utf8);
     // Ends the app as closing the window does (the window loop and the driver stop).
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }

@@ -62,6 +62,7 @@ public:
     bool visible = true;
     bool hitTestable = false;  // takes touches even while hidden
     bool touchable = true;     // false: neither it nor anything in it takes touches
+    bool takesFocus = false;   // a control the keyboard can move to and press (input/KeyFocus.h)
     Blend blend = Blend::Normal;
 
     Group* parent() const { return parent_; }

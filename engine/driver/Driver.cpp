@@ -251,8 +251,17 @@ struct KeyRow {
     const char* name;
     Key key;
 };
-const KeyRow kKeys[] = {{"backspace", Key::Backspace}, {"enter", Key::Enter}, {"escape", Key::Escape},
-                        {"left", Key::Left},           {"right", Key::Right}, {"f11", Key::FullScreen}};
+const KeyRow kKeys[] = {{"backspace", Key::Backspace},
+                        {"enter", Key::Enter},
+                        {"escape", Key::Escape},
+                        {"left", Key::Left},
+                        {"right", Key::Right},
+                        {"f11", Key::FullScreen},
+                        {"tab", Key::Tab},
+                        {"backtab", Key::BackTab},
+                        {"up", Key::Up},
+                        {"down", Key::Down},
+                        {"space", Key::Space}};
 
 }  // namespace
 
@@ -313,9 +322,8 @@ json Driver::opTap(const json& cmd) {
 
 json Driver::opText(const json& cmd) {
     if (!cmd.contains("text") || !cmd["text"].is_string()) return fail("text needs text, a string.");
-    if (!engine_.gui().editing()) return fail("No text field is being edited.");
-    engine_.gui().typeText(cmd["text"].get<std::string>());
-    engine_.safePoint();
+    if (!engine_.typeText(cmd["text"].get<std::string>()))
+        return fail("No text field is being edited or opens on typing.");
     return {{"ok", true}};
 }
 

@@ -13,6 +13,9 @@ Stage::Stage() {
     gui_->name = "gui";
     banner_ = root_.add<Group>();
     banner_->name = "banner";
+    focusLayer_ = root_.add<Group>();
+    focusLayer_->name = "focus";
+    keyFocus_ = std::make_unique<KeyFocus>(root_, *focusLayer_);
 }
 
 void Stage::setFocus(Object* obj) {
@@ -45,13 +48,18 @@ static bool inTouchable(const Object* obj) {
     return true;
 }
 
+bool takesTouchesNow(const Object& obj) { return inTouchable(&obj); }
+
 void Stage::touch(TouchPhase phase, float x, float y) {
     if (phase == TouchPhase::Began) {
         startX_ = x;
         startY_ = y;
     }
     TouchEvent ev{phase, x, y, startX_, startY_, nullptr};
-    if (phase == TouchPhase::Began) dropping_ = false;
+    if (phase == TouchPhase::Began) {
+        dropping_ = false;
+        keyFocus_->hide();  // the pointer is in use: the ring would only be in the way
+    }
     if (Object* f = focus(); f && !inTouchable(f)) {
         // Its scene began to leave while the finger was down: the holder hears that the touch is
         // over, so a button under it lets go without acting, and the rest of the touch goes nowhere.
@@ -97,6 +105,10 @@ void Stage::bindKey(Object& owner, Key key, std::function<void()> act) {
 }
 
 bool Stage::pressKey(Key key) {
+    if (keyFocus_->press(key)) {
+        if (afterDispatch) afterDispatch();
+        return true;
+    }
     for (size_t i = keys_.size(); i-- > 0;) {
         const KeyBinding& b = keys_[i];
         if (b.key != key || b.life.expired() || !b.owner->worldVisible() || !inTouchable(b.owner)) continue;
@@ -105,7 +117,7 @@ bool Stage::pressKey(Key key) {
         if (afterDispatch) afterDispatch();
         return true;
     }
-    return false;
+    return keyFocus_->move(key);
 }
 
 }  // namespace eng

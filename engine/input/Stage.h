@@ -3,18 +3,21 @@
 // A touch goes to the object holding focus, or else to the objects under the point from the
 // top down until one consumes it; nothing in an untouchable group takes it (a scene that is
 // leaving), and a holder whose group turns untouchable hears the touch cancelled. A key goes to
-// the binding made last whose owner could take a touch now. Main thread only.
+// the control in keyboard focus when it takes it (input/KeyFocus.h), else to the binding made
+// last whose owner could take a touch now, else it moves the focus. Main thread only.
 #pragma once
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "display/Object.h"
+#include "input/KeyFocus.h"
 
 namespace eng {
 
-// The keys the app answers: the editing keys, the way back, the card's steps, full screen.
-enum class Key { Backspace, Enter, Escape, Left, Right, FullScreen };
+// The keys the app answers: the editing keys, the way back, the card's steps, full screen, and
+// the keyboard's focus moves (BackTab: Shift+Tab) and press.
+enum class Key { Backspace, Enter, Escape, Left, Right, FullScreen, Tab, BackTab, Up, Down, Space };
 
 class Stage {
 public:
@@ -24,6 +27,7 @@ public:
     Group& overlays() { return *overlays_; }
     Group& gui() { return *gui_; }
     Group& banner() { return *banner_; }
+    KeyFocus& keyFocus() { return *keyFocus_; }
 
     // The object that receives every later event of the current touch, wherever the finger goes,
     // until it sets focus to nullptr.
@@ -38,7 +42,7 @@ public:
     // (its scene is on screen and not leaving), and no later binding of the key is. The binding
     // goes with its owner.
     void bindKey(Object& owner, Key key, std::function<void()> act);
-    // Runs the binding that takes the key; false when none does.
+    // The control in focus, or the binding, or the focus's move takes the key; false when none does.
     bool pressKey(Key key);
 
 private:
@@ -50,7 +54,8 @@ private:
     };
     std::vector<KeyBinding> keys_;
     Group root_;
-    Group *scenes_, *overlays_, *gui_, *banner_;
+    Group *scenes_, *overlays_, *gui_, *banner_, *focusLayer_;
+    std::unique_ptr<KeyFocus> keyFocus_;
     Object* focus_ = nullptr;
     std::weak_ptr<void> focusLife_;
     float startX_ = 0, startY_ = 0;
@@ -59,5 +64,7 @@ private:
 
 // Every object under the content point that has a touch handler, topmost first.
 void objectsAt(Group& root, float x, float y, std::vector<Object*>& out);
+// Whether neither the object nor a group above it is untouchable (a scene that is leaving).
+bool takesTouchesNow(const Object& obj);
 
 }  // namespace eng

@@ -19,6 +19,7 @@ Button::Button(Stage& stage, ButtonOptions options) : stage_(stage), opt_(std::m
         label_->name = opt_.name;
     }
     // The whole picture area takes touches, the label included.
+    normal_->takesFocus = true;
     normal_->setTouchHandler([this](const TouchEvent& e) { return handle(e); });
 }
 

@@ -78,6 +78,7 @@ void Gui::alert(const AlertOptions& o) {
     auto* btnBg = btnGroup->add<Rect>(96, 32, Color::rgb(80, 160, 70));
     btnBg->cornerRadius = 8;
     btnBg->name = o.button;
+    btnBg->takesFocus = true;
     float labelX = 0;
     if (!o.buttonIcon.empty()) {
         auto* icon = btnGroup->add<Image>(o.buttonIcon, 18, 18);
@@ -124,6 +125,7 @@ TextField* Gui::editing() const { return editingLife_.expired() ? nullptr : edit
 
 void Gui::beginEdit(TextField& field) {
     if (editing()) endEdit();
+    engine_.stage().keyFocus().hide();  // typing now: Enter belongs to the text
     editing_ = &field;
     editingLife_ = field.lifeToken();
     editStart_ = field.text();
@@ -152,6 +154,8 @@ void Gui::beginEdit(TextField& field) {
         auto* prompt = editor_->add<Text>(field.options().prompt, field.options().font, 14, Color::rgb(255, 255, 255));
         prompt->x = w / 2;
         prompt->y = 100;
+        // A long sentence (German, Russian) shrinks to the screen's width.
+        if (const float room = w - 2 * kEditMargin; prompt->width() > room) prompt->setScale(room / prompt->width());
     }
     refreshEditor();
 }
@@ -213,6 +217,12 @@ void Gui::endEdit() {
     if (t.empty() && f->options().restoreWhenEmpty) t = editStart_;
     setFieldText(*f, t);
     if (f->options().onEnd) f->options().onEnd(t);
+}
+
+TextField* Gui::typingField() const {
+    for (TextField* f : fields_)
+        if (f->options().typingOpens && f->alive() && f->worldVisible() && takesTouchesNow(*f)) return f;
+    return nullptr;
 }
 
 void Gui::removeAllFields() {

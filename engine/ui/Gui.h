@@ -41,6 +41,8 @@ public:
     void backspace();
     void enter();
     bool wantsTextInput() const { return editing() != nullptr; }
+    // A field on screen that typing opens (TextFieldOptions::typingOpens), or null.
+    TextField* typingField() const;
     // Removes every text field the kit made (the screens' hide steps ask for this).
     void removeAllFields();
 

@@ -25,6 +25,7 @@ RadioSwitch::RadioSwitch(std::shared_ptr<RadioSet> set, std::string value, float
     set_->members.push_back(this);
     set_->lives.push_back(lifeToken());
     setOn(on);
+    ring_->takesFocus = true;
     ring_->setTouchHandler([this](const TouchEvent& e) {
         if (e.phase == TouchPhase::Ended) {
             setOn(true);
@@ -85,6 +86,7 @@ TextField::TextField(Gui& gui, TextFieldOptions options) : gui_(gui), opt_(std::
     shown_->anchorX = 0;
     shown_->x = -opt_.width / 2 + kPadding;
     setText(text_);
+    box->takesFocus = true;
     box->setTouchHandler([this](const TouchEvent& e) {
         if (e.phase == TouchPhase::Ended) gui_.beginEdit(*this);
         return true;

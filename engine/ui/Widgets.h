@@ -51,6 +51,7 @@ struct TextFieldOptions {
     std::string allowed;                               // characters accepted while typing; empty: any text
     std::string prompt;                                // shown under the edit box while editing
     bool restoreWhenEmpty = true;                      // an emptied text goes back to the one editing began with
+    bool typingOpens = false;                          // a key typed on the screen opens it (a desktop's keyboard)
     std::function<void(const std::string&)> onChange;  // every change, at once
     std::function<void(const std::string&)> onEnd;     // once editing has ended
     std::function<void(const std::string&)> onEnter;   // after onEnd, when the Enter key ended it

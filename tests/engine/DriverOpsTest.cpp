@@ -59,9 +59,10 @@ TEST_F(DriverOps, TheEnginesOpsCannotBeTakenAndUnknownOpsAreRefused) {
 }
 
 TEST_F(DriverOps, ARefusedChoiceNamesTheChoices) {
-    json key = driver->handle({{"op", "key"}, {"key", "tab"}});
+    json key = driver->handle({{"op", "key"}, {"key", "pageup"}});
     EXPECT_EQ(key["ok"], false);
-    for (const char* name : {"backspace", "enter", "escape", "left", "right", "f11"})
+    for (const char* name :
+         {"backspace", "enter", "escape", "left", "right", "f11", "tab", "backtab", "up", "down", "space"})
         EXPECT_NE(key["error"].get<std::string>().find(name), std::string::npos) << name;
     EXPECT_EQ(driver->handle({{"op", "touch"}, {"phase", "up"}, {"x", 1}, {"y", 1}})["error"],
               "phase must be began, moved or ended.");

@@ -24,11 +24,32 @@ std::optional<Key> keyOf(SDL_Keycode k) {
         case SDLK_LEFT: return Key::Left;
         case SDLK_RIGHT: return Key::Right;
         case SDLK_F11: return Key::FullScreen;
+        case SDLK_TAB: return (SDL_GetModState() & KMOD_SHIFT) ? Key::BackTab : Key::Tab;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_SPACE: return Key::Space;
         default: return std::nullopt;
     }
 }
 
+bool repeats(Key k) {
+    return k == Key::Backspace || k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down ||
+           k == Key::Tab || k == Key::BackTab;
+}
+
 }  // namespace
+
+// While no field is edited SDL sends no text: a letter or digit typed then may open the screen's
+// answer field, which takes it and everything typed after (through SDL's text input).
+void SdlInput::typeKey(const SDL_Keysym& k) {
+    if (k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
+    const SDL_Keycode c = k.sym;
+    const bool letter = c >= SDLK_a && c <= SDLK_z, digit = c >= SDLK_0 && c <= SDLK_9;
+    if (!letter && !digit) return;
+    char ch = char(c);
+    if (letter && (((k.mod & KMOD_SHIFT) != 0) != ((k.mod & KMOD_CAPS) != 0))) ch = char(ch - 'a' + 'A');
+    engine_.typeText(std::string(1, ch));
+}
 
 SdlInput::SdlInput(Engine& engine, Renderer& renderer) : engine_(engine), renderer_(renderer) { SDL_StopTextInput(); }
 
@@ -95,9 +116,10 @@ bool SdlInput::pump() {
                 break;
             case SDL_KEYDOWN:
                 // A held key repeats only where a repeat means more of the same.
-                if (const auto key = keyOf(ev.key.keysym.sym);
-                    key && (!ev.key.repeat || *key == Key::Backspace || *key == Key::Left || *key == Key::Right))
+                if (const auto key = keyOf(ev.key.keysym.sym); key && (!ev.key.repeat || repeats(*key)))
                     engine_.pressKey(*key);
+                else if (!key && !textOn_ && !ev.key.repeat)
+                    typeKey(ev.key.keysym);
                 break;
         }
     }

@@ -4,6 +4,8 @@
 // Main thread only, between frames.
 #pragma once
 
+struct SDL_Keysym;
+
 namespace eng {
 
 class Engine;
@@ -22,6 +24,7 @@ public:
 private:
     void toContent(float wx, float wy, float& cx, float& cy) const;
     void touch(TouchPhase phase, float wx, float wy);
+    void typeKey(const SDL_Keysym& key);
 
     Engine& engine_;
     Renderer& renderer_;

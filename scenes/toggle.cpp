@@ -47,16 +47,51 @@ Toggle::Toggle(ToggleOptions options) : opt_(std::move(options)) {
             r->hitTestable = true;
             r->setTouchHandler(handler);
         }
+        // The two areas overlap; the keyboard presses the one that flips from any point.
+        onArea_->takesFocus = true;
     } else {
         onEl_->setTouchHandler(handler);
         offEl_->setTouchHandler(handler);
+        onEl_->takesFocus = offEl_->takesFocus = true;
     }
     show();
+}
+
+float Toggle::drawAsSwitch(float height) {
+    if (track_ || !onArea_) return 0;
+    const float w = height * 1.8f;
+    const float right = -std::max(onEl_->width(), offEl_->width()) / 2 - 8;
+    track_ = add<eng::Rect>(w, height);
+    track_->name = name.empty() ? "switch" : name + "_switch";
+    track_->x = right - w / 2;
+    track_->y = 0;
+    track_->cornerRadius = height / 2;
+    track_->stroke = eng::Color::rgb(60, 36, 20);
+    track_->strokeWidth = 1.5f;
+    knob_ = add<eng::Rect>(height - 4, height - 4, eng::Color::rgb(255, 255, 255));
+    knob_->cornerRadius = (height - 4) / 2;
+    knob_->stroke = eng::Color::rgb(60, 36, 20);
+    knob_->strokeWidth = 1;
+    knob_->y = 0;
+    knob_->touchable = false;
+    // It lies over an end of the texts' areas and keeps its touches, so a touch flips the
+    // control once.
+    track_->setTouchHandler([this](const eng::TouchEvent& e) {
+        touched(e);
+        return true;
+    });
+    track_->takesFocus = true;
+    onArea_->takesFocus = false;
+    show();
+    return -(right - w);
 }
 
 void Toggle::show() {
     onEl_->visible = state;
     offEl_->visible = !state;
+    if (!track_) return;
+    track_->fill = state ? eng::Color::rgb(90, 180, 70) : eng::Color::rgb(190, 180, 165);
+    knob_->x = track_->x + (state ? 1 : -1) * (track_->width() - track_->height()) / 2;
 }
 
 void Toggle::setState(const nlohmann::json& newState, bool notify) {

@@ -40,6 +40,13 @@ public:
     eng::Rect* onArea() const { return onArea_; }
     eng::Rect* offArea() const { return offArea_; }
 
+    // Draws a text toggle as a switch as well: a track `height` high left of the texts, its knob
+    // at the right end and the track lit while on. The track takes touches as the texts' areas
+    // do, and is what the keyboard's focus lands on. Returns how far the switch reaches left of
+    // the control's position, for placing it.
+    float drawAsSwitch(float height);
+    eng::Rect* switchTrack() const { return track_; }
+
 private:
     eng::Object* makeElement(bool forOn);
     void show();
@@ -47,6 +54,7 @@ private:
     ToggleOptions opt_;
     eng::Object *onEl_ = nullptr, *offEl_ = nullptr;
     eng::Rect *onArea_ = nullptr, *offArea_ = nullptr;
+    eng::Rect *track_ = nullptr, *knob_ = nullptr;
 };
 
 // The control in its starting state, not yet placed anywhere. Throws std::invalid_argument

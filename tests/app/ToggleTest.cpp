@@ -163,3 +163,37 @@ TEST_F(ToggleTest, EachStateDrawsAPictureOrItsText) {
 }
 
 }  // namespace
+
+// Drawn as a switch: the knob stands at the end of the state, a touch on the track flips the
+// control once, and the texts' areas still flip it as before.
+TEST_F(ToggleTest, AsASwitchTheKnobShowsTheStateAndTheTrackFlipsIt) {
+    ToggleOptions o;
+    o.onText = "Autoplay on";
+    o.offText = "Autoplay off";
+    o.textSize = 14;
+    o.state = false;
+    Toggle* t = place(o);
+    const float reach = t->drawAsSwitch(18);
+    eng::Rect* track = t->switchTrack();
+    ASSERT_NE(track, nullptr);
+    EXPECT_NEAR(t->x + track->x - track->width() / 2, t->x - reach, 0.01);
+    EXPECT_LT(track->x + track->width() / 2, -t->offElement()->width() / 2);  // beside the text
+    auto knobX = [&] {
+        for (size_t i = 0; i < t->numChildren(); ++i)
+            if (t->child(i)->kind() == eng::Kind::Rect && t->child(i) != track && !t->child(i)->hitTestable)
+                return t->child(i)->x;
+        return 0.0f;
+    };
+    EXPECT_LT(knobX(), track->x);
+    auto tap = [&](float x, float y) {
+        stage.touch(eng::TouchPhase::Began, x, y);
+        stage.touch(eng::TouchPhase::Ended, x, y);
+    };
+    tap(t->x + track->x, t->y);
+    EXPECT_TRUE(t->state);
+    EXPECT_GT(knobX(), track->x);
+    tap(t->x + 2, t->y + 2);  // on the text, as before
+    EXPECT_FALSE(t->state);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(track->takesFocus);
+}

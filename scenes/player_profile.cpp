@@ -198,7 +198,9 @@ class PlayerProfile final : public eng::Scene {
         o.text = myapp().playerInfo.*member;
         o.width = 150;
         o.font = myapp().fontBold;
-        o.prompt = translations("Tap screen to finish text input.", globals().lang);
+        o.prompt = translations(engine().system().platform == "desktop" ? "Press Enter or click to finish text input."
+                                                                        : "Tap screen to finish text input.",
+                                globals().lang);
         if (digits) {
             o.allowed = "1234567890";
             o.keyboard = eng::Keyboard::Number;
@@ -241,6 +243,7 @@ class PlayerProfile final : public eng::Scene {
         const float spread = std::max(0.0f, h - 480) * 0.3f;
         const float fieldX = cx + 25, nameY = kFrameY + 112 + spread * 0.5f, ageY = nameY + 46 + spread * 0.25f,
                     genderY = ageY + 56 + spread * 0.25f;
+        label(translations("Name", lang), fieldX - 85, nameY)->name = "name_label";
         field("name", &PlayerInfo::name, fieldX, nameY, false);
         label(translations("Age", lang), fieldX - 85, ageY)->name = "age_label";
         field("age", &PlayerInfo::age, fieldX, ageY, true);

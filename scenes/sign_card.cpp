@@ -116,7 +116,7 @@ private:
         toggle->name = "hand_switch";
         toggle->onElement()->name = "hand_switch_left";
         toggle->offElement()->name = "hand_switch_right";
-        toggle->x = 60;
+        toggle->x = 12 + toggle->drawAsSwitch(18);
         toggle->y = usableH() - 22;
         for (eng::Object* e : {toggle->onElement(), toggle->offElement()})
             if (e && e->kind() == eng::Kind::Text) {
@@ -169,6 +169,7 @@ private:
         reset_->x = width() / 2 + kCardPicture / 2 - kResetSize / 2;
         reset_->y = pictureY() - kCardPicture / 2 + kResetSize / 2;
         reset_->visible = hand_.turned();
+        reset_->takesFocus = true;
         reset_->setTouchHandler([this](const eng::TouchEvent& e) {
             if (!reset_->visible) return false;
             if (e.phase == eng::TouchPhase::Ended && reset_->hit(e.x, e.y)) {

@@ -416,6 +416,7 @@ private:
         t->x = x, t->y = y;
         t->touchable = false;
         fitWidth(t, 150);
+        r->takesFocus = true;
         r->setTouchHandler([this, r, act = std::move(act)](const eng::TouchEvent& e) {
             if (e.phase == eng::TouchPhase::Ended && r->hit(e.x, e.y) && !leaving_) act();
             return true;

@@ -356,6 +356,18 @@ class WordReading final : public eng::Scene {
         auto* area = view().add<eng::Rect>(trackRight - trackLeft + 24, 34, eng::Color{0, 0, 0, 0});
         area->name = "speed_area";
         area->x = track_->x, area->y = y;
+        // In the keyboard's focus the arrows step it.
+        area->takesFocus = true;
+        engine().stage().keyFocus().setOwnKeys(*area, [this](eng::Key k) {
+            if (k != eng::Key::Left && k != eng::Key::Right) return false;
+            const int speed = std::clamp(settings_.speed + (k == eng::Key::Right ? 1 : -1), WordSettings::kSlowest,
+                                         WordSettings::kFastest);
+            if (speed != settings_.speed && !leaving_) {
+                settings_.speed = speed;
+                store();
+            }
+            return true;
+        });
         area->setTouchHandler([this, area](const eng::TouchEvent& e) {
             if (leaving_) return true;
             if (e.phase == eng::TouchPhase::Began) engine().stage().setFocus(area);
@@ -405,7 +417,7 @@ class WordReading final : public eng::Scene {
         toggle->name = "autoplay";
         toggle->onElement()->name = "autoplay_on";
         toggle->offElement()->name = "autoplay_off";
-        toggle->x = 70, toggle->y = y;
+        toggle->x = 12 + toggle->drawAsSwitch(18), toggle->y = y;
         for (eng::Object* e : {toggle->onElement(), toggle->offElement()})
             if (e && e->kind() == eng::Kind::Text) {
                 auto& t = static_cast<eng::Text&>(*e);
@@ -445,6 +457,7 @@ class WordReading final : public eng::Scene {
         o.restoreWhenEmpty = false;
         o.allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
         o.onEnter = [this](const std::string&) { confirm(); };
+        o.typingOpens = true;  // after Escape, or a tap elsewhere, a typed letter brings it back
         field_ = v.add<eng::TextField>(engine().gui(), o);
         field_->x = 12 + o.width / 2, field_->y = y;
         button("check", text("check"), 88, 32, w - 56, y, [this] { confirm(); });
@@ -457,6 +470,12 @@ class WordReading final : public eng::Scene {
         button("skip", text("skip"), third - 6, 32, 12 + third * 2.5f, y, [this] { skip(); });
         next_ = button(
             "next", text("next"), 110, 34, w / 2, handY_ + handSize_ / 2 - 12, [this] { nextWord(); }, 16);
+        // Enter, once the word is answered, is Next (the key's binding lives while Next is shown).
+        engine().stage().bindKey(*next_, eng::Key::Enter, [this] {
+            if (leaving_) return;
+            myapp().play("drop1");
+            nextWord();
+        });
         y += gap;
         placeSlider(y);
         y += gap;

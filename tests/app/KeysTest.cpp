@@ -78,12 +78,14 @@ TEST(Keys, TheArrowKeysStepTheCardAsItsArrowsDo) {
     app.tapName("right_arrow");
     app.advance(300);
     EXPECT_EQ(card(), 3);
-    // The list has no card to step: the arrow keys do nothing there.
+    // The list has no card to step: there the arrow keys move the keyboard's focus among the tiles.
     press(app, "escape");
     ASSERT_EQ(app.scene(), "scr_quindle_list");
-    EXPECT_EQ(app.ok({{"op", "key"}, {"key", "right"}})["taken"], false);
+    EXPECT_TRUE(app.find("name", "focus_ring").is_null());
+    EXPECT_EQ(app.ok({{"op", "key"}, {"key", "right"}})["taken"], true);
     app.advance(300);
     EXPECT_EQ(app.scene(), "scr_quindle_list");
+    EXPECT_FALSE(app.find("name", "focus_ring").is_null());
 }
 
 }  // namespace

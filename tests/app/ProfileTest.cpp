@@ -154,7 +154,8 @@ TEST(ProfileScreen, TheAgeTakesDigitsOnlyAndAnEmptiedFieldGetsItsTextBack) {
     p.app.ok({{"op", "key"}, {"key", "backspace"}});
     p.app.ok({{"op", "text"}, {"text", "1a2"}});
     EXPECT_EQ(p.record()["age"], "12");
-    EXPECT_FALSE(p.app.find("text", "輕觸屏幕來完成文字輸入").is_null());  // the prompt, in the interface language
+    // The prompt, in the interface language, for the desktop's keyboard.
+    EXPECT_FALSE(p.app.find("text", "按 Enter 來完成文字輸入").is_null());
     p.tapAway();
     EXPECT_EQ(p.field("age")["text"], "12");
 

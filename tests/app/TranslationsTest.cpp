@@ -57,7 +57,8 @@ TEST(Translations, LooksUpByKeyAndLanguageAndFallsBackToEnglish) {
 
 TEST(Translations, EveryKeyHasItsThreeMainLanguagesAndNoTextIsEmpty) {
     const auto& table = quindle::translationTable();
-    EXPECT_EQ(table.size(), 31u);  // the interface's 27, "Not saved", the card's two hands, the board's "no_server"
+    // The interface's 27, "Not saved", the card's two hands, the board's "no_server", the desktop's prompt.
+    EXPECT_EQ(table.size(), 32u);
     for (const auto& [key, byLang] : table) {
         for (const char* lang : {"en", "zh-Hant", "zh-Hans"}) EXPECT_TRUE(byLang.count(lang)) << key << " " << lang;
         // Only the two keys with three languages lack the other nine; no entry is left empty,

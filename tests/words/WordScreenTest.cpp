@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -192,6 +193,72 @@ TEST(WordScreen, AWrongWordShowsBothWordsLetterByLetterAndCanBeReplayedSlower) {
     app.tapName("next");
     EXPECT_NE(sceneState(app)["word"], word);
     EXPECT_EQ(app.find("name", "speed_label")["text"], "Speed: 3 letters/s");  // the next word at the setting's
+}
+
+// Tab until the keyboard's focus rings the control named `name`; false when a whole round of
+// the controls never reaches it.
+bool tabTo(qtest::App& app, const std::string& name) {
+    for (int i = 0; i < 40; ++i) {
+        app.ok({{"op", "key"}, {"key", "tab"}});
+        const json ring = app.find("name", "focus_ring"), target = app.find("name", name);
+        if (!ring.is_null() && !target.is_null() && std::abs(float(ring["x"]) - float(target["x"])) < 1 &&
+            std::abs(float(ring["y"]) - float(target["y"])) < 1)
+            return true;
+    }
+    return false;
+}
+
+json key(qtest::App& app, const std::string& k) { return app.ok({{"op", "key"}, {"key", k}}); }
+
+TEST(WordScreen, ARoundCanBePlayedWithTheKeyboardAlone) {
+    qtest::App app;
+    app.advance(300);
+    ASSERT_TRUE(tabTo(app, "words"));  // the menu's buttons take the keys too
+    key(app, "enter");
+    app.advance(300);
+    ASSERT_EQ(app.scene(), "scr_words");
+    EXPECT_TRUE(app.find("name", "focus_ring").is_null());  // the ring goes with the button it was on
+
+    // A wrong answer, and Enter is Next.
+    const std::string first = sceneState(app)["word"];
+    watch(app);
+    ASSERT_TRUE(app.engine->gui().editing());  // the answer box opens by itself when the word ends
+    type(app, first + "x");
+    EXPECT_EQ(sceneState(app)["phase"], "wrong");
+    key(app, "enter");
+    const std::string second = sceneState(app)["word"];
+    EXPECT_NE(second, first);
+    EXPECT_EQ(sceneState(app)["words_shown"], 2);
+
+    // Escape closes the box without answering; typing opens it again.
+    watch(app);
+    key(app, "escape");
+    EXPECT_FALSE(app.engine->gui().editing());
+    EXPECT_EQ(sceneState(app)["phase"], "answering");
+    type(app, second);
+    EXPECT_EQ(sceneState(app)["phase"], "right");
+
+    // Slower, the slider and Skip through the focus.
+    key(app, "enter");  // Next, unless autoplay has brought the next word already
+    const std::string third = sceneState(app)["word"];
+    ASSERT_TRUE(tabTo(app, "slower"));
+    key(app, "space");
+    EXPECT_EQ(sceneState(app)["rate"], 1.5);
+    ASSERT_TRUE(tabTo(app, "speed_area"));
+    key(app, "left");
+    key(app, "left");
+    EXPECT_EQ(sceneState(app)["settings"]["speed"], 1);
+    EXPECT_EQ(app.find("name", "speed_label")["text"], "Speed: 1 letter/s");
+    ASSERT_TRUE(tabTo(app, "skip"));
+    key(app, "enter");
+    EXPECT_NE(sceneState(app)["word"], third);
+    ASSERT_TRUE(tabTo(app, "autoplay_switch"));
+    const bool autoplay = sceneState(app)["settings"]["autoplay"];
+    key(app, "enter");
+    EXPECT_NE(sceneState(app)["settings"]["autoplay"], autoplay);
+    key(app, "escape");
+    app.advance(300);
+    EXPECT_EQ(app.scene(), "scr_main");
 }
 
 TEST(WordScreen, AnswersAreKeptAsWordsAndAsOneHistoryRowPerLetter) {

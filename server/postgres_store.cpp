@@ -39,6 +39,14 @@ const Migration kMigrations[] = {
          "CREATE TABLE health (checked_at BIGINT NOT NULL)",
          "INSERT INTO health (checked_at) VALUES (0)",
      }},
+    {2,
+     {
+         // When each score was reached, for the score rules; the last change
+         // of the row is the nearest the first version kept.
+         "ALTER TABLE players ADD COLUMN score_at BIGINT",
+         "UPDATE players SET score_at = updated_at",
+         "ALTER TABLE players ALTER COLUMN score_at SET NOT NULL",
+     }},
 };
 
 // Any fixed number: servers of this schema take the same lock.
@@ -53,16 +61,20 @@ constexpr const char* kSyncSequence =
 
 const PgStatement kInsert{"insert_player",
                           "INSERT INTO players (id, name, country, gender, age, total_score, level_reached,"
-                          " score_seq, created_at, updated_at)"
-                          " VALUES ($1, $2, $3, NULL, NULL, 0, 0, $4, $5, $5)"};
+                          " score_seq, created_at, updated_at, score_at)"
+                          " VALUES ($1, $2, $3, NULL, NULL, 0, 0, $4, $5, $5, $5)"};
 const PgStatement kProfile{"update_profile",
                            "UPDATE players SET name = $1, country = $2, gender = $3, age = $4, updated_at = $5"
                            " WHERE id = $6"};
 // The same total sent again keeps the time it was first reached.
 const PgStatement kScore{"update_score",
                          "UPDATE players SET total_score = $1, level_reached = $2,"
-                         " score_seq = CASE WHEN total_score = $1 THEN score_seq ELSE $3 END, updated_at = $4"
+                         " score_seq = CASE WHEN total_score = $1 THEN score_seq ELSE $3 END, updated_at = $4,"
+                         " score_at = CASE WHEN total_score = $1 THEN score_at ELSE $4 END"
                          " WHERE id = $5 RETURNING total_score, score_seq"};
+// The row a score write is judged by, locked until the batch commits so that
+// two servers judge one player's writes one after the other.
+const PgStatement kScoreBefore{"score_before", "SELECT total_score, score_at FROM players WHERE id = $1 FOR UPDATE"};
 const PgStatement kHealth{"health_probe", "UPDATE health SET checked_at = $1"};
 const PgStatement kNumbers{"reserve_seqs", "SELECT nextval('players_score_seq') FROM generate_series(1, $1)"};
 const PgStatement kKey{"player_key", "SELECT total_score, score_seq FROM players WHERE id = $1"};
@@ -110,22 +122,22 @@ ListRow readRow(const PgResult& r, int i, int first) {
 AppliedWrite runWrite(PgPool::Lease& c, const StoreWrite& write) {
   if (auto* p = std::get_if<NewPlayer>(&write)) {
     c.run(kInsert, {p->id, p->name, p->country, num(p->seq), num(p->now)});
-    return {true, {0, p->seq}};
+    return {true, {0, p->seq}, {}};
   }
   if (auto* w = std::get_if<ProfileWrite>(&write)) {
     const Profile& profile = w->profile;
     PgParam age = profile.age ? PgParam(num(*profile.age)) : std::nullopt;
     bool found =
         c.run(kProfile, {profile.name, profile.country, profile.gender, age, num(w->now), w->id}).affected() > 0;
-    return {found, {}};
+    return {found, {}, {}};
   }
   if (auto* s = std::get_if<ScoreWrite>(&write)) {
     PgResult r = c.run(kScore, {num(s->update.score), num(s->update.level), num(s->update.seq), num(s->now), s->id});
-    if (r.rows() == 0) return {false, {}};
-    return {true, {r.integer(0, 0), r.integer(0, 1)}};
+    if (r.rows() == 0) return {false, {}, {}};
+    return {true, {r.integer(0, 0), r.integer(0, 1)}, {}};
   }
   c.run(kHealth, {num(std::get<HealthProbe>(write).now)});
-  return {true, {}};
+  return {true, {}, {}};
 }
 
 }  // namespace
@@ -166,7 +178,7 @@ std::vector<bool> PostgresStore::apply(const std::vector<StoreWrite>& writes) {
   return found;
 }
 
-std::vector<AppliedWrite> PostgresStore::applyShared(const std::vector<StoreWrite>& writes) {
+std::vector<AppliedWrite> PostgresStore::applyShared(const std::vector<StoreWrite>& writes, const ScoreCheck& check) {
   auto c = pool_.lease();
   c.exec("BEGIN");
   std::vector<StoreWrite> numbered = writes;
@@ -189,7 +201,17 @@ std::vector<AppliedWrite> PostgresStore::applyShared(const std::vector<StoreWrit
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return idOf(numbered[a]) < idOf(numbered[b]); });
   std::vector<AppliedWrite> out(numbered.size());
-  for (size_t i : order) out[i] = runWrite(c, numbered[i]);
+  for (size_t i : order) {
+    if (auto* s = std::get_if<ScoreWrite>(&numbered[i]); s && check) {
+      PgResult before = c.run(kScoreBefore, {s->id});
+      if (before.rows() == 0) continue;  // not found
+      if (auto why = check(before.integer(0, 0), before.integer(0, 1), *s)) {
+        out[i] = {true, {}, std::move(*why)};
+        continue;
+      }
+    }
+    out[i] = runWrite(c, numbered[i]);
+  }
   c.exec("COMMIT");
   return out;
 }
@@ -219,7 +241,7 @@ void PostgresStore::forEachKey(const std::function<void(const StoredKey&)>& visi
   // One snapshot for the whole walk, read in batches so a million players
   // never sit in memory twice.
   c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-  c.exec("DECLARE player_keys NO SCROLL CURSOR FOR SELECT id, total_score, score_seq FROM players");
+  c.exec("DECLARE player_keys NO SCROLL CURSOR FOR SELECT id, total_score, score_seq, score_at FROM players");
   StoredKey key;
   for (;;) {
     PgResult r = c.exec("FETCH FORWARD 10000 FROM player_keys");
@@ -228,6 +250,7 @@ void PostgresStore::forEachKey(const std::function<void(const StoredKey&)>& visi
       key.id.assign(r.text(i, 0));
       key.score = r.integer(i, 1);
       key.seq = r.integer(i, 2);
+      key.scoreAt = r.integer(i, 3);
       visit(key);
     }
   }

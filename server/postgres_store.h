@@ -4,7 +4,9 @@
 // connection of its own from the pool.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,9 +18,14 @@ namespace quindle::server {
 
 // What one write of a batch did.
 struct AppliedWrite {
-  bool found = false;  // false: no player has the write's id
-  RankKey key;         // a registration's or score write's key after it
+  bool found = false;   // false: no player has the write's id
+  RankKey key;          // a registration's or score write's key after it
+  std::string refused;  // set: a score write the check refused, which changed nothing
 };
+
+// Judges a score write against the player's stored total and when it was
+// reached: why it is refused, or nothing.
+using ScoreCheck = std::function<std::optional<std::string>(int64_t total, int64_t totalAt, const ScoreWrite& write)>;
 
 class PostgresStore final : public Store {
  public:
@@ -37,7 +44,8 @@ class PostgresStore final : public Store {
   // (the ones in `writes` are ignored). Rows are written in the order of
   // their ids, so batches of two servers never wait for each other in a
   // circle.
-  std::vector<AppliedWrite> applyShared(const std::vector<StoreWrite>& writes);
+  // A score write that `check` refuses is left out.
+  std::vector<AppliedWrite> applyShared(const std::vector<StoreWrite>& writes, const ScoreCheck& check = {});
   std::optional<StoredKey> key(std::string_view id);
   // The rows of the players named (ids of any other form are skipped).
   std::vector<std::pair<std::string, ListRow>> rows(const std::vector<std::string>& ids);

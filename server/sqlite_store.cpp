@@ -13,7 +13,7 @@
 namespace quindle::server {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
@@ -27,7 +27,8 @@ constexpr const char* kSchema[] = {
     " level_reached INTEGER NOT NULL,"
     " score_seq BIGINT NOT NULL,"
     " created_at BIGINT NOT NULL,"
-    " updated_at BIGINT NOT NULL)",
+    " updated_at BIGINT NOT NULL,"
+    " score_at BIGINT NOT NULL)",
     // The list's order; unique because the in-memory index needs unique keys.
     "CREATE UNIQUE INDEX IF NOT EXISTS players_by_rank ON players (total_score DESC, score_seq)",
     // One row, rewritten by health checks to prove that writes still reach the disk.
@@ -113,7 +114,14 @@ SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
     sqlite3_finalize(s);
     if (version > kSchemaVersion)
       throw StoreError("database " + path + " has a newer schema (version " + std::to_string(version) + ")");
-    if (version == 0) exec("INSERT INTO schema_version (version) VALUES (1)");
+    if (version == 1) {
+      // When each score was reached, for the score rules; the last change
+      // of the row is the nearest a first version kept.
+      exec("ALTER TABLE players ADD COLUMN score_at BIGINT NOT NULL DEFAULT 0");
+      exec("UPDATE players SET score_at = updated_at");
+      exec("UPDATE schema_version SET version = 2");
+    }
+    if (version == 0) exec("INSERT INTO schema_version (version) VALUES (2)");
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -158,8 +166,8 @@ SqliteStore::Statement& SqliteStore::prepared(std::unique_ptr<Statement>& slot, 
 bool SqliteStore::write(const NewPlayer& p) {
   auto& st = prepared(insert_,
                       "INSERT INTO players (id, name, country, gender, age, total_score, level_reached,"
-                      " score_seq, created_at, updated_at)"
-                      " VALUES ($1, $2, $3, NULL, NULL, 0, 0, $4, $5, $5)");
+                      " score_seq, created_at, updated_at, score_at)"
+                      " VALUES ($1, $2, $3, NULL, NULL, 0, 0, $4, $5, $5, $5)");
   Use u(st.stmt);
   bindText(*u, 1, p.id);
   bindText(*u, 2, p.name);
@@ -189,14 +197,15 @@ bool SqliteStore::write(const ProfileWrite& w) {
 
 bool SqliteStore::write(const ScoreWrite& w) {
   auto& st = prepared(score_,
-                      "UPDATE players SET total_score = $1, level_reached = $2, score_seq = $3, updated_at = $4"
-                      " WHERE id = $5");
+                      "UPDATE players SET total_score = $1, level_reached = $2, score_seq = $3, updated_at = $4,"
+                      " score_at = $5 WHERE id = $6");
   Use u(st.stmt);
   sqlite3_bind_int64(*u, 1, w.update.score);
   sqlite3_bind_int(*u, 2, w.update.level);
   sqlite3_bind_int64(*u, 3, w.update.seq);
   sqlite3_bind_int64(*u, 4, w.now);
-  bindText(*u, 5, w.id);
+  sqlite3_bind_int64(*u, 5, w.update.at);
+  bindText(*u, 6, w.id);
   if (sqlite3_step(*u) != SQLITE_DONE) fail("update score");
   return sqlite3_changes(db_) > 0;
 }
@@ -225,7 +234,7 @@ std::vector<bool> SqliteStore::apply(const std::vector<StoreWrite>& writes) {
 }
 
 void SqliteStore::forEachKey(const std::function<void(const StoredKey&)>& visit) {
-  auto& st = prepared(keys_, "SELECT id, total_score, score_seq FROM players");
+  auto& st = prepared(keys_, "SELECT id, total_score, score_seq, score_at FROM players");
   Use u(st.stmt);
   StoredKey key;
   int rc;
@@ -234,6 +243,7 @@ void SqliteStore::forEachKey(const std::function<void(const StoredKey&)>& visit)
                   static_cast<size_t>(sqlite3_column_bytes(*u, 0)));
     key.score = sqlite3_column_int64(*u, 1);
     key.seq = sqlite3_column_int64(*u, 2);
+    key.scoreAt = sqlite3_column_int64(*u, 3);
     visit(key);
   }
   if (rc != SQLITE_DONE) fail("read players");

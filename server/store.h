@@ -49,6 +49,7 @@ struct ScoreUpdate {
   int64_t score = 0;
   int level = 0;
   int64_t seq = 0;  // unchanged when the score is unchanged
+  int64_t at = 0;   // Unix seconds when the score was reached; unchanged with it
 };
 
 struct ScoreWrite {
@@ -69,6 +70,7 @@ struct StoredKey {
   std::string id;
   int64_t score = 0;
   int64_t seq = 0;
+  int64_t scoreAt = 0;  // Unix seconds when the score was reached
 };
 
 // A row of the public list: never carries the id.

@@ -206,6 +206,57 @@ TEST(PostgresStore, ServersStartingTogetherMigrateOnce) {
     EXPECT_EQ(v.integer(0, 1), kPostgresSchemaVersion);
 }
 
+// A database of the first schema, as servers before the score rules left it: one player.
+constexpr const char* kFirstSchema[] = {
+    "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+    "INSERT INTO schema_version (version) VALUES (1)",
+    "CREATE TABLE players (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, country TEXT, gender TEXT,"
+    " age INTEGER, total_score BIGINT NOT NULL, level_reached INTEGER NOT NULL, score_seq BIGINT NOT NULL,"
+    " created_at BIGINT NOT NULL, updated_at BIGINT NOT NULL)",
+    "CREATE UNIQUE INDEX players_by_rank ON players (total_score DESC, score_seq)",
+    "CREATE TABLE health (checked_at BIGINT NOT NULL)",
+    "INSERT INTO health (checked_at) VALUES (0)",
+    "INSERT INTO players VALUES ('00000000000000000000000000000007', 'Old', 'SE', 'F', 9, 700, 1, 3, 100, 250)",
+};
+
+void expectTheOldPlayerDatedByItsLastChange(Store& store) {
+    std::vector<StoredKey> keys;
+    store.forEachKey([&](const StoredKey& k) { keys.push_back(k); });
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].id, hexId(7));
+    EXPECT_EQ(keys[0].score, 700);
+    EXPECT_EQ(keys[0].seq, 3);
+    EXPECT_EQ(keys[0].scoreAt, 250);
+    ASSERT_EQ(store.topRows(5).size(), 1u);
+    EXPECT_EQ(store.topRows(5)[0].name, "Old");
+}
+
+TEST(SqliteStore, AFirstSchemaIsBroughtUpToDateKeepingItsPlayers) {
+    TempDir dir;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.path("ranking.sqlite").c_str(), &db), SQLITE_OK);
+    for (const char* sql : kFirstSchema) ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+    for (int open = 0; open < 2; ++open) {
+        SqliteStore store(dir.path("ranking.sqlite"), SyncMode::Normal);
+        expectTheOldPlayerDatedByItsLastChange(store);
+    }
+}
+
+TEST(PostgresStore, AFirstSchemaIsBroughtUpToDateKeepingItsPlayers) {
+    DevServices services(DevServices::Which::Postgres);
+    {
+        PgPool pool(services.storeUrl(), 1);
+        auto c = pool.lease();
+        for (const char* sql : kFirstSchema) c.exec(sql);
+        c.exec("CREATE SEQUENCE players_score_seq OWNED BY players.score_seq");
+    }
+    for (int open = 0; open < 2; ++open) {
+        PostgresStore store(services.storeUrl(), 1);
+        expectTheOldPlayerDatedByItsLastChange(store);
+    }
+}
+
 TEST(PostgresStore, ANewerSchemaIsRefusedAndLeftAlone) {
     DevServices services(DevServices::Which::Postgres);
     { PostgresStore store(services.storeUrl(), 1); }

@@ -95,13 +95,21 @@ Response ok(std::string body) {
 }  // namespace
 
 Api::Api(RankingService& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
-         bool logAddresses)
+         bool logAddresses, const ScoreRules* rules)
     : ranking_(ranking),
       countries_(countries),
       limits_(limits),
       base_(std::move(basePath)),
       verbose_(verbose),
-      logAddresses_(logAddresses) {}
+      logAddresses_(logAddresses),
+      rules_(rules) {}
+
+Response Api::refuseScore(const std::string& reason) {
+  ++refusedScores_;
+  // A cheater may send many: one line a second for each reason.
+  logFailure("score refused: %s", reason.c_str());
+  return refusal(422, reason);
+}
 
 Response Api::refuse(int status, std::string reason) {
   if (verbose_) logLine("refused %d: %s", status, reason.c_str());
@@ -169,7 +177,8 @@ void Api::health(Reply& reply) {
       // answered as failing below
     }
     if (players) {
-      r.body = R"({"status":"ok","players":)" + std::to_string(*players) + "}";
+      r.body = R"({"status":"ok","players":)" + std::to_string(*players) + R"(,"refused_scores":)" +
+               std::to_string(refusedScores_.load()) + "}";
     } else {
       r = refuse(503, "the database takes no writes");
       r.contentType = "application/json";
@@ -206,6 +215,7 @@ Response writeAnswer(const WriteResult& result, std::string body) {
   switch (result.outcome) {
     case WriteResult::Outcome::Done: return ok(std::move(body));
     case WriteResult::Outcome::UnknownId: return refusal(404, "no player has this id");
+    case WriteResult::Outcome::Refused: return refusal(422, result.reason);
     case WriteResult::Outcome::Failed: break;
   }
   return refusal(500, "storage failed");
@@ -274,15 +284,19 @@ void Api::updateScore(const ParsedQuery& q, const Request& r, Reply& reply) {
   auto id = idField(q, "id");
   if (!id) return reply(refuse(400, id.error));
   if (!ranking_.knows(id.value)) return reply(refuse(404, "no player has this id"));
+  if (rules_) {
+    if (auto why = rules_->refuse(score.value, level.value)) return reply(refuseScore(*why));
+  }
   if (overLimit(r, id.value, reply)) return;
 
   std::string who = shortId(id.value);
   int64_t total = score.value, reached = level.value;
   ranking_.write(ScoreChange{std::move(id.value), total, static_cast<int>(reached)},
-                 [reply = std::move(reply), who = std::move(who), total, reached](const WriteResult& result) {
+                 [this, reply = std::move(reply), who = std::move(who), total, reached](const WriteResult& result) {
                    if (result.outcome == WriteResult::Outcome::Done)
                      logLine("score of %s: %lld (level %lld)", who.c_str(), static_cast<long long>(total),
                              static_cast<long long>(reached));
+                   if (result.outcome == WriteResult::Outcome::Refused) return reply(refuseScore(result.reason));
                    reply(writeAnswer(result, ""));
                  });
 }

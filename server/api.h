@@ -3,13 +3,17 @@
 //
 // Answers: 200 with the body the app reads; otherwise a refusal (response.h):
 // 400 bad input, 404 unknown path or id, 405 other methods, 413 a request
-// body, 429 too many writes, 500 storage failure, 503 stopping.
+// body, 422 a score no real play can reach (ScoreRules), 429 too many
+// writes, 500 storage failure, 503 stopping.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "ScoreRules.h"
 #include "countries.h"
 #include "query.h"
 #include "ranking_service.h"
@@ -38,7 +42,10 @@ struct Limits {
 class Api {
  public:
   Api(RankingService& ranking, const Countries& countries, Limits limits, std::string basePath, bool verbose,
-      bool logAddresses);
+      bool logAddresses, const ScoreRules* rules = nullptr);
+
+  // Score writes refused as beyond real play, since the start.
+  int64_t refusedScores() const { return refusedScores_; }
 
   void handle(const Request& request, Reply reply);
 
@@ -53,6 +60,8 @@ class Api {
   // Refuses a write over its limits; false when it may go on.
   bool overLimit(const Request& r, const std::string& id, Reply& reply);
   Response refuse(int status, std::string reason);
+  // Counts and logs a score no real play can reach: 422.
+  Response refuseScore(const std::string& reason);
 
   RankingService& ranking_;
   const Countries& countries_;
@@ -60,6 +69,8 @@ class Api {
   std::string base_;
   bool verbose_;
   bool logAddresses_;
+  const ScoreRules* rules_;
+  std::atomic<int64_t> refusedScores_{0};
 };
 
 }  // namespace quindle::server

@@ -9,6 +9,8 @@
 namespace quindle::server {
 
 using Clock = std::function<double()>;
+// Unix seconds, for the store's time stamps; tests pass a virtual one.
+using UnixClock = std::function<int64_t()>;
 
 // Unix seconds, as the store's time stamps are kept.
 inline int64_t unixNow() {

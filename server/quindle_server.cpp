@@ -14,6 +14,7 @@ namespace quindle::server {
 
 QuindleServer::QuindleServer(Settings settings) : settings_(std::move(settings)), virtualClock_(settings_.clock) {
   if (!settings_.clock) settings_.clock = steadyClock();
+  if (!settings_.unixClock) settings_.unixClock = unixNow;
 }
 
 QuindleServer::~QuindleServer() { stop(); }
@@ -21,13 +22,15 @@ QuindleServer::~QuindleServer() { stop(); }
 void QuindleServer::start() {
   const Settings& s = settings_;
   countries_ = std::make_unique<Countries>(Countries::load(s.isoCodesPath));
+  if (s.answersPerSecond > 0) rules_ = std::make_unique<ScoreRules>(ScoreRules::builtIn(s.answersPerSecond));
   if (!s.ranks.empty()) {
     auto store = std::make_unique<PostgresStore>(s.store, s.storeConnections);
     // One connection for each HTTP thread, the writer thread, the keeper and
     // the two threads of pipelined reads.
     redis_ = std::make_unique<RedisPool>(s.ranks, s.threads + 4);
     ranks_ = std::make_unique<RedisRanks>(*redis_, kMaxTop);
-    auto shared = std::make_unique<SharedRanking>(*store, *ranks_, *countries_, s.top, s.clock);
+    auto shared =
+        std::make_unique<SharedRanking>(*store, *ranks_, *countries_, s.top, s.clock, rules_.get(), s.unixClock);
     shared_ = shared.get();
     store_ = std::move(store);
     ranking_ = std::move(shared);
@@ -48,7 +51,7 @@ void QuindleServer::start() {
       store_ = std::make_unique<PostgresStore>(s.store, s.storeConnections);
     }
     index_ = std::make_unique<TreapRankIndex>();
-    ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, s.top, s.clock);
+    ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, s.top, s.clock, rules_.get(), s.unixClock);
     registrations_ = std::make_unique<TokenBucketLimiter>(s.registerBurst, s.registerPerMinute, s.clock);
     addressWrites_ = std::make_unique<TokenBucketLimiter>(s.addressWriteBurst, s.addressWritesPerMinute, s.clock);
     idWrites_ = std::make_unique<TokenBucketLimiter>(s.writeBurst, s.writesPerMinute, s.clock);
@@ -56,7 +59,7 @@ void QuindleServer::start() {
   ranking_->load();
   ranking_->start();
   api_ = std::make_unique<Api>(*ranking_, *countries_, Limits{*registrations_, *addressWrites_, *idWrites_}, s.basePath,
-                               s.verbose, s.logAddresses);
+                               s.verbose, s.logAddresses, rules_.get());
   http_ = std::make_unique<HttpServer>(settings_, *api_);
   http_->start();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ScoreRules.h"
 #include "api.h"
 #include "countries.h"
 #include "file_lock.h"
@@ -60,6 +61,7 @@ class QuindleServer {
   std::unique_ptr<RedisPool> redis_;
   std::unique_ptr<RedisRanks> ranks_;
   std::unique_ptr<Countries> countries_;
+  std::unique_ptr<ScoreRules> rules_;
   std::unique_ptr<RankingService> ranking_;
   SharedRanking* shared_ = nullptr;
   std::unique_ptr<Limiter> registrations_, addressWrites_, idWrites_;

@@ -23,17 +23,21 @@ struct Effect {
   Kind kind = Kind::Answered;  // Answered: its result is already known
   PlayerId id;
   RankKey before, after;
-  size_t write = 0;  // its index in the batch's store writes
+  int64_t afterAt = 0;  // when `after` was reached
+  size_t write = 0;     // its index in the batch's store writes
 };
 
 }  // namespace
 
-Ranking::Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock)
+Ranking::Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock,
+                 const ScoreRules* rules, UnixClock unixClock)
     : store_(store),
       index_(index),
       countries_(countries),
       top_(top),
       clock_(std::move(clock)),
+      rules_(rules),
+      unixClock_(std::move(unixClock)),
       queue_(kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); }) {}
 
 Ranking::~Ranking() { stop(); }
@@ -50,7 +54,7 @@ size_t Ranking::load() {
       return;
     }
     RankKey key{k.score, k.seq};
-    players_.emplace(*id, key);
+    players_.emplace(*id, Held{key, k.scoreAt});
     index_.insert(key);
   });
   if (skipped) logLine("%zu stored players have ids of another form and cannot be ranked", skipped);
@@ -67,7 +71,7 @@ void Ranking::stop() { queue_.stop(); }
 
 void Ranking::write(WriteRequest request, WriteDone done) {
   Pending job{std::move(request), std::move(done)};
-  if (!queue_.submit(std::move(job))) job.done(WriteResult{WriteResult::Outcome::Failed, {}});
+  if (!queue_.submit(std::move(job))) job.done(WriteResult{WriteResult::Outcome::Failed, {}, {}});
 }
 
 void Ranking::checkHealth(WriteDone done) {
@@ -86,11 +90,11 @@ void Ranking::commitBatch(std::vector<Pending>& batch) {
   }
   using Kind = Effect::Kind;
   using Outcome = WriteResult::Outcome;
-  const int64_t now = unixNow();
+  const int64_t now = unixClock_();
   int64_t seq = nextSeq_;
   // Keys as this batch's earlier writes leave them.
-  std::unordered_map<PlayerId, RankKey, PlayerIdHash> staged;
-  auto current = [&](const PlayerId& id) -> std::optional<RankKey> {
+  std::unordered_map<PlayerId, Held, PlayerIdHash> staged;
+  auto current = [&](const PlayerId& id) -> std::optional<Held> {
     if (auto s = staged.find(id); s != staged.end()) return s->second;
     if (auto p = players_.find(id); p != players_.end()) return p->second;
     return std::nullopt;
@@ -114,7 +118,8 @@ void Ranking::commitBatch(std::vector<Pending>& batch) {
       }
       e.kind = Kind::Insert;
       e.after = RankKey{0, seq++};
-      staged[e.id] = e.after;
+      e.afterAt = now;
+      staged[e.id] = Held{e.after, now};
       results[i].id = e.id.text();
       e.write = writes.size();
       writes.push_back(NewPlayer{results[i].id, reg->name, reg->country, e.after.seq, now});
@@ -129,22 +134,31 @@ void Ranking::commitBatch(std::vector<Pending>& batch) {
     const std::string& idText =
         std::holds_alternative<ScoreChange>(r) ? std::get<ScoreChange>(r).id : std::get<ProfileChange>(r).id;
     auto id = PlayerId::parse(idText);
-    std::optional<RankKey> key = id ? current(*id) : std::nullopt;
-    if (!key) {
+    std::optional<Held> held = id ? current(*id) : std::nullopt;
+    if (!held) {
       results[i].outcome = Outcome::UnknownId;
       continue;
     }
     e.id = *id;
-    e.before = e.after = *key;
-    e.write = writes.size();
+    e.before = e.after = held->key;
+    e.afterAt = held->scoreAt;
     if (auto* score = std::get_if<ScoreChange>(&r)) {
+      if (auto why = rules_ ? rules_->refuseGain(held->key.score, held->scoreAt, score->score, now) : std::nullopt) {
+        results[i] = {Outcome::Refused, {}, std::move(*why)};
+        continue;
+      }
+      e.write = writes.size();
       // Sending the same total again (the board does on every visit) must not
       // make the player look as if they reached it later.
-      if (score->score != key->score) e.after = RankKey{score->score, seq++};
+      if (score->score != held->key.score) {
+        e.after = RankKey{score->score, seq++};
+        e.afterAt = now;
+      }
       e.kind = e.after == e.before ? Kind::Keep : Kind::Move;
-      staged[e.id] = e.after;
-      writes.push_back(ScoreWrite{idText, ScoreUpdate{e.after.score, score->level, e.after.seq}, now});
+      staged[e.id] = Held{e.after, e.afterAt};
+      writes.push_back(ScoreWrite{idText, ScoreUpdate{e.after.score, score->level, e.after.seq, e.afterAt}, now});
     } else {
+      e.write = writes.size();
       e.kind = Kind::Keep;
       writes.push_back(ProfileWrite{idText, std::get<ProfileChange>(r).profile, now});
     }
@@ -181,14 +195,14 @@ void Ranking::commitBatch(std::vector<Pending>& batch) {
         continue;
       }
       if (e.kind == Kind::Insert) {
-        players_.emplace(e.id, e.after);
+        players_.emplace(e.id, Held{e.after, e.afterAt});
         index_.insert(e.after);
         listChanged = listChanged || onList(e.after);
       } else if (e.kind == Kind::Move) {
         listChanged = listChanged || onList(e.before);
         index_.erase(e.before);
         index_.insert(e.after);
-        players_[e.id] = e.after;
+        players_[e.id] = Held{e.after, e.afterAt};
         listChanged = listChanged || onList(e.after);
       } else if (std::holds_alternative<ProfileChange>(batch[i].request)) {
         listChanged = listChanged || onList(e.after);
@@ -230,7 +244,7 @@ std::optional<int64_t> Ranking::rank(std::string_view idText) const {
   std::shared_lock lock(mu_);
   auto it = players_.find(*id);
   if (it == players_.end()) return std::nullopt;
-  return static_cast<int64_t>(index_.countAbove(it->second.score)) + 1;
+  return static_cast<int64_t>(index_.countAbove(it->second.key.score)) + 1;
 }
 
 size_t Ranking::playerCount() const {

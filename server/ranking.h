@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "ScoreRules.h"
 #include "clock.h"
 #include "countries.h"
 #include "player_id.h"
@@ -31,7 +32,9 @@ namespace quindle::server {
 
 class Ranking final : public RankingService {
  public:
-  Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock);
+  // `rules`: the scores real play can reach; none accepts any.
+  Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock,
+          const ScoreRules* rules = nullptr, UnixClock unixClock = unixNow);
   ~Ranking() override;
   Ranking(const Ranking&) = delete;
   Ranking& operator=(const Ranking&) = delete;
@@ -68,11 +71,17 @@ class Ranking final : public RankingService {
   const Countries& countries_;
   const int top_;
   Clock clock_;
+  const ScoreRules* rules_;
+  UnixClock unixClock_;
 
   // Readers hold it shared; the writer thread holds it exclusively only to
   // change memory, and reads memory without it since it is the only writer.
   mutable std::shared_mutex mu_;
-  std::unordered_map<PlayerId, RankKey, PlayerIdHash> players_;
+  struct Held {
+    RankKey key;
+    int64_t scoreAt = 0;  // Unix seconds when the score was reached
+  };
+  std::unordered_map<PlayerId, Held, PlayerIdHash> players_;
 
   int64_t nextSeq_ = 1;     // writer thread only
   bool listStale_ = false;  // writer thread only: a render failed, try again

@@ -39,9 +39,11 @@ struct HealthCheck {};
 using WriteRequest = std::variant<Registration, ProfileChange, ScoreChange, HealthCheck>;
 
 struct WriteResult {
-  enum class Outcome { Done, UnknownId, Failed };
+  // Refused: a score no real play can have reached (ScoreRules); nothing changed.
+  enum class Outcome { Done, UnknownId, Refused, Failed };
   Outcome outcome = Outcome::Done;
-  std::string id;  // the new player's id, after a registration
+  std::string id;      // the new player's id, after a registration
+  std::string reason;  // why it was refused
 };
 
 // Called once per write, on the writer thread, after its batch was committed

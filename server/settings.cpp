@@ -154,6 +154,10 @@ const std::vector<Option>& options() {
        number(&Settings::writeBurst, 1, 1000000)},
       {"writes-per-minute", "N", "how fast that allowance refills (default 20)",
        number(&Settings::writesPerMinute, 0, 1000000)},
+      {"answers-per-second", "N",
+       "the most right answers a second a child gives\n(default 6): a score beyond what play at that pace\n"
+       "reaches is refused with 422; 0 accepts any score",
+       number(&Settings::answersPerSecond, 0, 100)},
       {"log", "FILE",
        "write the log to FILE, not to standard error; past\n--log-max-bytes it starts anew, the old one kept\nas "
        "FILE.1",

@@ -49,12 +49,16 @@ struct Settings {
   double addressWritesPerMinute = 600;
   double writeBurst = 20;
   double writesPerMinute = 20;
+  // The most right answers a second a child gives: bounds the points of a
+  // level and how fast a player's total may grow (ScoreRules); 0 accepts any score.
+  unsigned answersPerSecond = 6;
   std::string logPath;                    // empty: standard error
   size_t logMaxBytes = 10 * 1024 * 1024;  // then the log file starts anew
   bool verbose = false;                   // also log refusals
   bool logAddresses = false;              // name the client's address in the log
 
-  Clock clock;  // for the rate limit; a steady clock when empty
+  Clock clock;          // for the rate limit; a steady clock when empty
+  UnixClock unixClock;  // for the store's time stamps and the score rules; the wall clock when empty
 };
 
 struct ParseOutcome {

@@ -23,12 +23,15 @@ constexpr unsigned kReadThreads = 2;
 
 }  // namespace
 
-SharedRanking::SharedRanking(PostgresStore& store, RedisRanks& ranks, const Countries& countries, int top, Clock clock)
+SharedRanking::SharedRanking(PostgresStore& store, RedisRanks& ranks, const Countries& countries, int top, Clock clock,
+                             const ScoreRules* rules, UnixClock unixClock)
     : store_(store),
       ranks_(ranks),
       countries_(countries),
       top_(top),
       clock_(std::move(clock)),
+      rules_(rules),
+      unixClock_(std::move(unixClock)),
       queue_(kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); }),
       reads_(ranks, kReadThreads) {}
 
@@ -61,7 +64,7 @@ void SharedRanking::stop() {
 
 void SharedRanking::write(WriteRequest request, WriteDone done) {
   Pending job{std::move(request), std::move(done)};
-  if (!queue_.submit(std::move(job))) job.done(WriteResult{WriteResult::Outcome::Failed, {}});
+  if (!queue_.submit(std::move(job))) job.done(WriteResult{WriteResult::Outcome::Failed, {}, {}});
 }
 
 void SharedRanking::checkHealth(WriteDone done) { write(HealthCheck{}, std::move(done)); }
@@ -170,7 +173,7 @@ void SharedRanking::commitBatch(std::vector<Pending>& batch) {
   }
   using Outcome = WriteResult::Outcome;
   using Change = RedisRanks::Change;
-  const int64_t now = unixNow();
+  const int64_t now = unixClock_();
   std::vector<StoreWrite> writes;
   std::vector<WriteResult> results(batch.size());
   std::vector<size_t> writeOf(batch.size(), SIZE_MAX);
@@ -213,7 +216,12 @@ void SharedRanking::commitBatch(std::vector<Pending>& batch) {
   std::vector<AppliedWrite> applied;
   bool stored = false;
   try {
-    applied = store_.applyShared(writes);
+    ScoreCheck check;
+    if (rules_)
+      check = [this, now](int64_t total, int64_t totalAt, const ScoreWrite& w) {
+        return rules_->refuseGain(total, totalAt, w.update.score, now);
+      };
+    applied = store_.applyShared(writes, check);
     stored = true;
   } catch (const StoreError& e) {
     logFailure("storage failed: %s", e.what());
@@ -240,6 +248,11 @@ void SharedRanking::commitBatch(std::vector<Pending>& batch) {
     if (std::holds_alternative<HealthCheck>(r)) continue;
     if (!a.found) {
       results[i].outcome = Outcome::UnknownId;
+      continue;
+    }
+    if (!a.refused.empty()) {
+      results[i].outcome = Outcome::Refused;
+      results[i].reason = a.refused;
       continue;
     }
     if (std::holds_alternative<ProfileChange>(r)) changes.push_back({Change::Kind::Touch, idOf(i), {}});

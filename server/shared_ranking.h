@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "PipelinedReads.h"
+#include "ScoreRules.h"
 #include "clock.h"
 #include "countries.h"
 #include "postgres_store.h"
@@ -27,7 +28,9 @@ namespace quindle::server {
 
 class SharedRanking final : public RankingService {
  public:
-  SharedRanking(PostgresStore& store, RedisRanks& ranks, const Countries& countries, int top, Clock clock);
+  // `rules`: the scores real play can reach; none accepts any.
+  SharedRanking(PostgresStore& store, RedisRanks& ranks, const Countries& countries, int top, Clock clock,
+                const ScoreRules* rules = nullptr, UnixClock unixClock = unixNow);
   ~SharedRanking() override;
   SharedRanking(const SharedRanking&) = delete;
   SharedRanking& operator=(const SharedRanking&) = delete;
@@ -77,6 +80,8 @@ class SharedRanking final : public RankingService {
   const Countries& countries_;
   const int top_;
   Clock clock_;
+  const ScoreRules* rules_;
+  UnixClock unixClock_;
 
   mutable std::mutex keepMu_;
   mutable std::condition_variable keepWake_;

@@ -61,6 +61,8 @@ protected:
         settings_.ranks = services_.ranksUrl();
         settings_.threads = 2;
         settings_.registerBurst = settings_.addressWriteBurst = settings_.writeBurst = 1e6;
+        // An hour between batches: the score rules' limit on how fast a total grows has its own test.
+        settings_.unixClock = [this] { return unixNow_ += 3600; };
         for (auto& s : servers_) {
             s = std::make_unique<QuindleServer>(settings_);
             s->start();
@@ -156,6 +158,7 @@ protected:
     DevServices services_;
     PgPool sql_;
     Settings settings_;
+    std::atomic<int64_t> unixNow_{1'800'000'000};
     std::unique_ptr<QuindleServer> servers_[2];
 };
 

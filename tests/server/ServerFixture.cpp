@@ -207,6 +207,7 @@ void ServerTest::SetUp() {
     settings_.addressWriteBurst = 1e6;
     settings_.writeBurst = 1e6;
     settings_.clock = [this] { return now_.load(); };
+    settings_.unixClock = [this] { return unixNow_ += 3600; };
     server_ = std::make_unique<QuindleServer>(settings_);
     server_->start();
 }

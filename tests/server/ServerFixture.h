@@ -121,6 +121,10 @@ protected:
     std::unique_ptr<DevServices> services_;  // for Backend::Shared
     Settings settings_;
     std::atomic<double> now_{1000.0};  // the server's clock: rate limits, request deadlines
+    // The server's Unix seconds. By default each batch of writes comes an hour after the last,
+    // so that only the score rules' limits on totals and levels apply; tests of the rule on how
+    // fast a total grows set a clock of their own.
+    std::atomic<int64_t> unixNow_{1'800'000'000};
     std::unique_ptr<QuindleServer> server_;
     HttpClient client_;
 };

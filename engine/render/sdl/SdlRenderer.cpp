@@ -20,6 +20,7 @@
 #include "particles/Particles.h"
 #include "render/Renderer.h"
 #include "render/sdl/CanvasTextures.h"
+#include "render/sdl/FullScreen.h"
 #include "render/sdl/SoftwareBlit.h"
 #include "render/sdl/SoftwareFill.h"
 #include "render/sdl/StillTextures.h"
@@ -116,8 +117,9 @@ public:
     int lastDrawCalls() const override { return drawCalls_; }
 
     void setFullScreen(bool on) override {
-        if (window_ && SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-            consoleLine(std::string("can't switch full screen: ") + SDL_GetError());
+        std::string error;
+        if (window_ && !fullScreenWindow_.set(window_, on, error)) {
+            consoleLine("can't switch full screen: " + error);
             return;
         }
         fullScreen_ = on;
@@ -799,6 +801,7 @@ private:
 
     SDL_Window* window_;
     bool fullScreen_ = false;
+    WindowFullScreen fullScreenWindow_;
     SDL_Renderer* r_;
     SDL_Surface* surface_;
     std::string resDir_, docDir_;

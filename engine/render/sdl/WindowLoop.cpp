@@ -19,6 +19,14 @@ int runWindow(Engine& engine, Renderer& renderer, int fps) {
     if (SDL_GetRendererOutputSize(SDL_GetRenderer(win), &pw, &ph) == 0) engine.area().fit(pw, ph);
     for (;;) {
         if (!input.pump()) return 0;
+        // Laid out for the size the window has now, whether or not an event said so (a window
+        // manager may resize without a word, or SDL may have been told a size the window never got).
+        int nw = 0, nh = 0;
+        if (SDL_GetRendererOutputSize(SDL_GetRenderer(win), &nw, &nh) == 0 && (nw != pw || nh != ph) && nw > 0 &&
+            nh > 0) {
+            pw = nw, ph = nh;
+            engine.area().fit(pw, ph);
+        }
         input.followTextField();
         double now = engine.now();
         engine.frame(now - last);

@@ -52,6 +52,7 @@ eng::FontSet fontsFor(const std::string& resources) {
     // Our own subset holds every character of the interface; the system's full CJK fonts, where
     // installed, draw what players type beyond it.
     f.fallbackFile = firstExisting({resources + "/fonts/cjk.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"});
+    f.named["caption"] = resources + "/fonts/caption.ttf";
     for (const char* sys :
          {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
           "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"})

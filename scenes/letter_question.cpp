@@ -10,7 +10,7 @@
 namespace quindle {
 
 namespace {
-constexpr float kLabelRoom = 56;     // of the answer button's 65
+constexpr float kLabelRoom = 46;     // of the answer button's 65: its blue face, clear of the rim
 constexpr float kPictureSize = 200;  // the sign picture, square
 }  // namespace
 
@@ -57,15 +57,16 @@ QuestionView drawQuestion(eng::Engine& engine, eng::Group& layer, const std::str
         o.label = std::isalpha(static_cast<unsigned char>(letter[0]))
                       ? std::string(1, char(std::toupper(letter[0]))) + " " + letter
                       : letter;
-        o.font = font;
+        // Letters in the card's caption face, in which I and l differ.
+        o.font = std::isalpha(static_cast<unsigned char>(letter[0])) ? "caption" : font;
         o.fontSize = 30;
         o.labelColor = eng::Color{1, 1, 1, 1};
         o.labelOverColor = eng::Color{0, 0, 0, 0.5f};
         o.onRelease = [onAnswer, letter](const eng::TouchEvent&) { onAnswer(letter); };
         auto* b = layer.add<eng::Button>(engine.stage(), o);
-        // The bold font sets the wider pairs ("M m", "W w") broader than the button at size 30;
-        // squeezed across they stay inside it, and neighbouring labels never run together.
-        if (eng::Text* t = b->label(); t && t->width() > kLabelRoom) t->xScale = kLabelRoom / t->width();
+        // The wider pairs ("M m", "W w") are set smaller to stay inside the face, their letters'
+        // shapes kept.
+        if (eng::Text* t = b->label(); t && t->width() > kLabelRoom) t->setScale(kLabelRoom / t->width());
         // Fixed places, whatever the screen's width.
         b->x = 70.0f * float(i + 1) - 20.0f;
         b->y = layout.buttonsY;

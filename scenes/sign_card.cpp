@@ -20,6 +20,7 @@ namespace {
 constexpr float kArrowSize = 60;
 constexpr float kCardPicture = 250;
 constexpr float kCaptionSize = 60;
+constexpr float kTryButtonOffset = 104, kTryButtonSize = 44;  // left of the caption's middle
 constexpr float kResetSize = 34;
 constexpr float kHandSwitchSize = 16;
 
@@ -129,7 +130,7 @@ private:
     // "Now you try": the camera watches the learner sign this card, and back comes here. Only
     // where there is a camera to watch with.
     void addTryButton() {
-        const float x = width() / 2 - 104, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
+        const float x = width() / 2 - kTryButtonOffset, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
         auto go = [this] {
             if (leaving_) return;
             leaving_ = true;
@@ -140,7 +141,7 @@ private:
         eng::ButtonOptions o;
         o.name = "try_sign";
         o.defaultFile = "images/camera.png";
-        o.width = o.height = 44;
+        o.width = o.height = kTryButtonSize;
         o.onRelease = [go](const eng::TouchEvent&) { go(); };
         auto* button = view().add<eng::Button>(engine().stage(), o);
         button->x = x, button->y = y;
@@ -226,8 +227,11 @@ private:
         }
         picture->name = "card_picture";
         picture->x = width() / 2, picture->y = pictureY();
-        auto* caption = pictureLayer_->add<eng::Text>(set_.caption(item), myapp().fontBold, kCaptionSize);
+        // Its own face, in which capital I and small l differ (bars, a tail), and clear of the
+        // "Now you try" button beside it (M m and W w are the widest).
+        auto* caption = pictureLayer_->add<eng::Text>(set_.caption(item), "caption", kCaptionSize);
         caption->name = "card_caption";
+        fitWidth(caption, 2 * (kTryButtonOffset - kTryButtonSize / 2 - 8));
         caption->outlineWidth = 2;
         caption->outline = eng::Color::rgb(70, 40, 15, 200);
         caption->x = width() / 2;

@@ -37,6 +37,7 @@ def entries():
         yield "handmodel/" + name, "onnx", 0, 0
     yield "handmodel/LICENSE.txt", "txt", 0, 0
     yield "fonts/bold.ttf", "ttf", 0, 0
+    yield "fonts/caption.ttf", "ttf", 0, 0
     yield "fonts/cjk.ttf", "ttf", 0, 0
     yield "fonts/LICENSES.txt", "txt", 0, 0
     yield "words/words.txt", "txt", 0, 0

@@ -41,6 +41,7 @@ App::App(AppOptions o) : opt(std::move(o)) {
     eng::FontSet fonts;
     fonts.defaultFile = std::string(QUINDLE_ASSETS) + "/fonts/bold.ttf";
     fonts.fallbackFile = std::string(QUINDLE_ASSETS) + "/fonts/cjk.ttf";
+    fonts.named["caption"] = std::string(QUINDLE_ASSETS) + "/fonts/caption.ttf";
     renderer->setFonts(fonts);
     renderer->setDensity(area.scale);
     eng::Services s = eng::headlessServices(sys.resourceDir, clock, log);

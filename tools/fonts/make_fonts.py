@@ -2,6 +2,7 @@
 """Fonts the app ships so it never depends on the user's installed fonts.
 
 bold.ttf: DejaVu Sans Bold, copied unchanged (Latin, Greek, Cyrillic).
+caption.ttf: DejaVu Sans Mono Bold, copied unchanged (the card's caption: I and l apart).
 cjk.ttf:  a subset of WenQuanYi Micro Hei holding the Chinese characters of the
           interface texts (cjk_chars.txt), full Hiragana and Katakana, CJK
           punctuation, full-width forms and the 2350 Hangul syllables of KS X 1001.
@@ -12,6 +13,7 @@ import os, shutil, subprocess, sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+CAPTION = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
 CJK = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 LIMIT = 2 * 1024 * 1024
 
@@ -55,6 +57,7 @@ def main():
     out = os.path.join(sys.argv[1], "fonts")
     os.makedirs(out, exist_ok=True)
     shutil.copyfile(BOLD, os.path.join(out, "bold.ttf"))
+    shutil.copyfile(CAPTION, os.path.join(out, "caption.ttf"))
     dst = os.path.join(out, "cjk.ttf")
     subset(dst, unicodes(True))
     if os.path.getsize(dst) > LIMIT:

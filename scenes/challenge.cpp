@@ -32,7 +32,9 @@ constexpr double kCountUpMs = 500, kCountUpHz = 30;
 constexpr float kRopeLength = 200, kRopeHeight = 10, kRopeLeft = 80, kBurnPerStep = 9.9f;
 constexpr float kSparkStartX = 280;
 constexpr float kTimerX = 50, kTimerW = 80;  // the alarm clock's centre and width
-constexpr float kPanelTextWidth = 236;       // inside the 250-wide black box's frame
+constexpr float kClockFace = 38;             // the widest the digits stand inside its rim
+constexpr float kScorePillW = 150;
+constexpr float kPanelTextWidth = 236;  // inside the 250-wide black box's frame
 
 // The level a game counts for: 1 when the screen is first loaded in this run of the app, then
 // the last level completed.
@@ -93,7 +95,7 @@ private:
         bg->x = width() / 2, bg->y = height() / 2;
         auto* bar = v.add<eng::Image>("images/wood_panel.png", width() + 10, 60);
         bar->x = width() / 2, bar->y = 100;
-        auto* scoreBar = v.add<eng::Image>("images/score_bar.png", 150, 50);
+        auto* scoreBar = v.add<eng::Image>("images/score_bar.png", kScorePillW, 50);
         scoreBar->x = width() / 2, scoreBar->y = 100;
         score_ = v.add<eng::Text>("0", font(), 30, eng::Color::rgb(255, 0, 0));
         score_->name = "scoreText";
@@ -225,7 +227,7 @@ private:
         gameTimer_ = tasks().hold(engine().every(kStepMs, [this] {
             if (gameTime_ > 0) {
                 --gameTime_;
-                clock_->setText(std::to_string(gameTime_));
+                showClock();
                 ropeWidth_ -= kBurnPerStep;
                 if (rope_) rope_->setSize(ropeWidth_, kRopeHeight);
                 sparkX_ -= kBurnPerStep;
@@ -285,7 +287,7 @@ private:
         } else {
             myapp().play("bad");
             gameScore_ -= kPoints;
-            score_->setText(std::to_string(gameScore_));
+            showScore(std::to_string(gameScore_));
             count_up_score(gameScore_);
         }
         const unsigned no = ++answerNo_;
@@ -298,10 +300,24 @@ private:
         }));
     }
 
+    // Within the score pill's ends, a sign and seven digits too.
+    void showScore(const std::string& s) {
+        score_->setText(s);
+        score_->setScale(1);
+        fitWidth(score_, kScorePillW - 28);
+    }
+
+    // Within the clock's face, clear of its rim.
+    void showClock() {
+        clock_->setText(std::to_string(gameTime_));
+        clock_->setScale(1);
+        fitWidth(clock_, kClockFace);
+    }
+
     void count_up_score(int target) {
         tasks().cancel(countUp_);
         if (target == 0) {
-            score_->setText("0");
+            showScore("0");
             return;
         }
         const int steps = int(std::ceil(kCountUpMs / kCountUpHz));  // 17 counting frames
@@ -310,10 +326,10 @@ private:
             const int k = ++*frame;
             if (k <= steps) {
                 // k x target x 30 / 500 at once, not a sum of rounded steps: 6, 12, ... exactly.
-                score_->setText(sevenDigits((long long)std::trunc(double(k) * target * kCountUpHz / kCountUpMs)));
+                showScore(sevenDigits((long long)std::trunc(double(k) * target * kCountUpHz / kCountUpMs)));
                 return;
             }
-            score_->setText(sevenDigits(target));
+            showScore(sevenDigits(target));
             tasks().cancel(countUp_);
         }));
     }

@@ -308,6 +308,7 @@ class WordReading final : public eng::Scene {
     void showSpeed(double lettersPerSecond) {
         speedLabel_->setText(text("speed") + ": " + speedPhrase(lettersPerSecond));
         // Clear of the knob where it stands slowest.
+        speedLabel_->setScale(1);
         fitWidth(speedLabel_, track_->x - track_->width() / 2 - knob_->width() / 2 - 6 - speedLabel_->x);
         knob_->x = track_->x - track_->width() / 2 +
                    track_->width() * float(lettersPerSecond - WordSettings::kSlowest) /

@@ -291,3 +291,26 @@ TEST(ChallengePlay, TheSignNeverCoversTheClock) {
 }
 
 }  // namespace
+
+// The clock's two digits stand inside its face, and the score pill holds seven digits and a
+// minus sign.
+TEST(ChallengePlay, TheClockAndTheScoreStayInsideTheirPictures) {
+    Game g;
+    g.open();
+    g.at(5.2);
+    const json timer = g.app.findAll({{"image", "images/timer_img.png"}}).at(0);
+    const json pill = g.app.findAll({{"image", "images/score_bar.png"}}).at(0);
+    auto inside = [&](const char* name, const json& picture, double share) {
+        const json o = g.app.findAll({{"name", name}}).at(0);
+        EXPECT_LE(o["w"].get<double>(), picture["w"].get<double>() * share) << o.dump();
+        EXPECT_NEAR(o["x"].get<double>(), picture["x"].get<double>(), 0.5) << o.dump();
+    };
+    ASSERT_EQ(g.text("game_time_text").size(), 2u);
+    inside("game_time_text", timer, 0.5);
+    for (bool right : {true, false, false}) {
+        g.answer(right);
+        g.frames(20);  // the count-up done
+        inside("scoreText", pill, 0.85);
+    }
+    EXPECT_EQ(g.text("scoreText"), "-000100");
+}

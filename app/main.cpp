@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.version) {
-        std::puts("Quindle Language ASL 1.80");
+        std::puts("Quindle 1.80");
         return 0;
     }
 

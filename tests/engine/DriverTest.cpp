@@ -151,7 +151,7 @@ TEST(Driver, PrintsTheVersionAndTheOptions) {
     };
     auto [s1, version] = run("--version");
     EXPECT_EQ(s1, 0);
-    EXPECT_EQ(version, "Quindle Language ASL 1.80\n");
+    EXPECT_EQ(version, "Quindle 1.80\n");
     auto [s2, help] = run("--help");
     EXPECT_EQ(s2, 0);
     for (const char* opt : {"--driver", "--documents", "--resources", "--platform", "--model", "--screen", "--locale",

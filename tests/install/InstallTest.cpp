@@ -83,6 +83,9 @@ TEST_F(Installed, TheTreeHoldsWhatDesktopsAndTheServiceManagerLookFor) {
         "share/man/man1/quindle.1.gz",
         "lib/systemd/system/quindle-server.service",
         "etc/quindle/quindle-server.conf",
+        // Each .deb package's licence notice, where Debian looks for it.
+        "share/doc/quindle/copyright",
+        "share/doc/quindle-server/copyright",
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
         files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + id +
@@ -167,6 +170,75 @@ TEST_F(Installed, TheCheckersOfDesktopEntriesMetainfoAndUnitsPassOurFiles) {
         EXPECT_EQ(r.output.find("Unknown key"), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_EQ(r.output.find("Failed to parse"), std::string::npos) << c.what << "\n" << r.output;
     }
+}
+
+// The shipped config lists the settings it leaves alone as comments ("#threads = 4"); each must
+// show the server's own default, or an admin who uncomments one changes what they did not mean to.
+TEST_F(Installed, TheServerConfigsCommentedSettingsAreTheServersDefaults) {
+    const Outcome help = run(quoted(root() / "bin/quindle-server") + " --help");
+    ASSERT_EQ(help.status, 0) << help.output;
+    std::ifstream conf(root() / "etc/quindle/quindle-server.conf");
+    ASSERT_TRUE(conf) << "no config in the tree";
+    int checked = 0;
+    for (std::string line; std::getline(conf, line);) {
+        const size_t eq = line.find(" = ");
+        if (line.rfind("#", 0) != 0 || eq == std::string::npos || line.find(' ') < eq) continue;
+        const std::string name = line.substr(1, eq - 1), value = line.substr(eq + 3);
+        const size_t at = help.output.find("  --" + name + " ");
+        ASSERT_NE(at, std::string::npos) << "the config names an option the server lacks: " << name;
+        // The option's own help runs to the next option's line.
+        const size_t end = help.output.find("\n  --", at + 1);
+        const std::string text = help.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t d = text.find("(default ");
+        if (d == std::string::npos) continue;  // a default said in words ("full, default")
+        const std::string said = text.substr(d + 9, text.find_first_of(");", d) - d - 9);
+        EXPECT_EQ(value, said) << "#" << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 5) << "the config's commented settings were not found";
+}
+
+// The server package's postinst, run as dpkg runs it but into a scratch root ($DPKG_ROOT) with
+// the system's tools stubbed: without systemd to make it, the state folder is made for the
+// service's user; a folder the admin already has is left as it is.
+TEST(ServerPackage, ThePostinstMakesTheStateFolderWhereSystemdDoesNot) {
+    const fs::path scratch = qtest::makeTempDir("quindle-postinst");
+    const fs::path stubs = scratch / "stubs", log = scratch / "calls.log";
+    fs::create_directories(stubs);
+    // getent: the user exists already; chown: only noted; the rest answer "no" or nothing.
+    for (const auto& [tool, body] : std::vector<std::pair<std::string, std::string>>{
+             {"getent", "exit 0"},
+             {"chown", "echo \"chown $*\" >>'" + log.string() + "'"},
+             {"adduser", "echo adduser >>'" + log.string() + "'"},
+             {"deb-systemd-helper", "[ \"$1\" = --quiet ] && exit 1; exit 0"},
+             {"deb-systemd-invoke", "exit 0"},
+             {"systemctl", "exit 0"},
+         }) {
+        std::ofstream(stubs / tool) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(stubs / tool, fs::perms::owner_all);
+    }
+    const fs::path root = scratch / "root", state = root / "var/lib/quindle-server";
+    const std::string postinst = quoted(fs::path(QUINDLE_SOURCE_DIR) / "packaging/debian/postinst");
+    const std::string env = "PATH=" + quoted(stubs) + ":\"$PATH\" DPKG_ROOT=" + quoted(root) + " ";
+
+    Outcome first = run(env + "sh " + postinst + " configure");
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_TRUE(fs::is_directory(state));
+    EXPECT_EQ(fs::status(state).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    std::ifstream calls(log);
+    std::stringstream said;
+    said << calls.rdbuf();
+    EXPECT_EQ(said.str(), "chown quindle-server:quindle-server " + state.string() + "\n");
+
+    // An upgrade over a folder the admin set up: nothing changes.
+    fs::remove(log);
+    fs::permissions(state, fs::perms::owner_all);
+    Outcome again = run(env + "sh " + postinst + " configure 1.79-1");
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::remove_all(scratch);
 }
 
 }  // namespace

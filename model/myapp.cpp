@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "model/database.h"
 #include "model/history.h"
+#include "model/translations.h"
 #include "ui/Gui.h"
 
 namespace quindle {
@@ -30,7 +31,7 @@ void MyApp::ShowAlert(const std::string& message) {
     eng::AlertOptions o;
     o.title = "Quindle";
     o.message = message;
-    o.button = "Okay";
+    o.button = translations("Okay", globals().lang);
     o.titleIcon = "theme/icon_14.png";
     o.buttonIcon = "theme/icon_15.png";
     o.font = fontBold;

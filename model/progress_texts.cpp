@@ -1,6 +1,7 @@
 // What marks each sign out among its look-alikes is one phrase per sign, taken from the handshape
 // reference's last column, so that the two phrases of any look-alike pair together say what
-// tells them apart; short enough for one line beside a small hand.
+// tells them apart; short enough for one line beside a small hand. The screens' other texts are
+// rows of the interface text table.
 #include "model/progress_texts.h"
 
 #include "model/translations.h"
@@ -9,81 +10,194 @@ namespace quindle {
 
 namespace {
 
-struct Row {
-    const char* key;
-    const char* text[3];  // en, zh-Hant, zh-Hans
+const TextRow kTells[] = {
+    {"a",
+     {"Fist, thumb up at the side", "拳頭，拇指貼在旁邊", "拳头，拇指贴在旁边", "주먹, 엄지는 옆에 세움",
+      "にぎりこぶし、親指は横に立てる", "Puño, pulgar arriba al lado", "Poing, pouce levé sur le côté",
+      "Faust, Daumen seitlich oben", "Knyttneve, tommel opp på siden", "Pugno, pollice su di lato",
+      "Кулак, большой палец сбоку вверх", "Punho, polegar para cima ao lado"}},
+    {"b",
+     {"Four fingers up, together", "四指向上併攏", "四指向上并拢", "네 손가락을 모아 세움", "4本の指をそろえて立てる",
+      "Cuatro dedos arriba, juntos", "Quatre doigts levés, serrés", "Vier Finger hoch, geschlossen",
+      "Fire fingre opp, samlet", "Quattro dita su, unite", "Четыре пальца вверх, вместе",
+      "Quatro dedos para cima, juntos"}},
+    {"c",
+     {"Curved like a C, a gap", "彎成C，留空隙", "弯成C，留空隙", "C처럼 굽힘, 틈이 있음", "Cの形にまげる、すきまあり",
+      "Curvada como una C, con hueco", "Courbée comme un C, un espace", "Gebogen wie ein C, mit Lücke",
+      "Bøyd som en C, med åpning", "Curva come una C, con uno spazio", "Согнута как C, с зазором",
+      "Curvada como um C, com espaço"}},
+    {"d",
+     {"Index up, thumb makes a loop", "食指豎起，拇指成圈", "食指竖起，拇指成圈", "검지를 세우고 엄지로 고리",
+      "人さし指を立て、親指で輪", "Índice arriba, el pulgar hace un aro", "Index levé, le pouce fait une boucle",
+      "Zeigefinger hoch, Daumen bildet Ring", "Pekefinger opp, tommel lager ring", "Indice su, il pollice fa un anello",
+      "Указательный вверх, большой — кольцом", "Indicador para cima, polegar faz um anel"}},
+    {"e",
+     {"Fingertips bent down to thumb", "指尖彎下碰拇指", "指尖弯下碰拇指", "손끝을 엄지 쪽으로 굽힘",
+      "指先を親指のほうへまげる", "Puntas dobladas hacia el pulgar", "Bouts des doigts pliés sur le pouce",
+      "Fingerspitzen zum Daumen gebeugt", "Fingertupper bøyd ned mot tommel", "Punte piegate verso il pollice",
+      "Кончики согнуты к большому", "Pontas dobradas até o polegar"}},
+    {"f",
+     {"Thumb-index circle, 3 up", "拇指食指成圈，三指豎起", "拇指食指成圈，三指竖起",
+      "엄지와 검지로 고리, 세 손가락 세움", "親指と人さし指で輪、3本立てる", "Aro pulgar-índice, 3 arriba",
+      "Cercle pouce-index, 3 levés", "Ring aus Daumen und Zeigefinger, 3 hoch", "Ring av tommel og pekefinger, 3 opp",
+      "Anello pollice-indice, 3 su", "Кольцо из большого и указательного, 3 вверх",
+      "Anel polegar-indicador, 3 para cima"}},
+    {"g",
+     {"Index and thumb point sideways", "食指拇指指向側面", "食指拇指指向侧面", "검지와 엄지가 옆을 가리킴",
+      "人さし指と親指を横に向ける", "Índice y pulgar hacia el lado", "Index et pouce vers le côté",
+      "Zeigefinger und Daumen zur Seite", "Pekefinger og tommel til siden", "Indice e pollice di lato",
+      "Указательный и большой вбок", "Indicador e polegar para o lado"}},
+    {"h",
+     {"Two fingers point sideways", "兩指指向側面", "两指指向侧面", "두 손가락이 옆을 가리킴", "2本の指を横に向ける",
+      "Dos dedos hacia el lado", "Deux doigts vers le côté", "Zwei Finger zeigen zur Seite",
+      "To fingre peker til siden", "Due dita di lato", "Два пальца вбок", "Dois dedos para o lado"}},
+    {"i",
+     {"Pinky up, still", "小指豎起，不動", "小指竖起，不动", "새끼손가락을 세움, 움직임 없음",
+      "小指を立てる、動かさない", "Meñique arriba, quieto", "Auriculaire levé, immobile", "Kleiner Finger hoch, ruhig",
+      "Lillefinger opp, i ro", "Mignolo su, fermo", "Мизинец вверх, неподвижно", "Mindinho para cima, parado"}},
+    {"j",
+     {"Pinky draws a J", "小指畫出J", "小指画出J", "새끼손가락으로 J를 그림", "小指でJをかく",
+      "El meñique dibuja una J", "L'auriculaire trace un J", "Kleiner Finger malt ein J", "Lillefingeren tegner en J",
+      "Il mignolo disegna una J", "Мизинец рисует J", "O mindinho desenha um J"}},
+    {"k",
+     {"Thumb between two fingers, up", "拇指在兩指間，向上", "拇指在两指间，向上", "두 손가락 사이에 엄지, 위로",
+      "2本の指の間に親指、上向き", "Pulgar entre dos dedos, arriba", "Pouce entre deux doigts, levés",
+      "Daumen zwischen zwei Fingern, hoch", "Tommel mellom to fingre, opp", "Pollice tra due dita, su",
+      "Большой между двумя пальцами, вверх", "Polegar entre dois dedos, para cima"}},
+    {"l",
+     {"Index and thumb make an L", "食指拇指成L形", "食指拇指成L形", "검지와 엄지로 L 모양", "人さし指と親指でLの形",
+      "Índice y pulgar forman una L", "Index et pouce forment un L", "Zeigefinger und Daumen bilden ein L",
+      "Pekefinger og tommel lager en L", "Indice e pollice fanno una L", "Указательный и большой — буквой L",
+      "Indicador e polegar formam um L"}},
+    {"m",
+     {"Three fingers over the thumb", "三指蓋住拇指", "三指盖住拇指", "세 손가락으로 엄지를 덮음",
+      "3本の指で親指をおおう", "Tres dedos sobre el pulgar", "Trois doigts sur le pouce", "Drei Finger über dem Daumen",
+      "Tre fingre over tommelen", "Tre dita sopra il pollice", "Три пальца поверх большого",
+      "Três dedos sobre o polegar"}},
+    {"n",
+     {"Two fingers over the thumb", "兩指蓋住拇指", "两指盖住拇指", "두 손가락으로 엄지를 덮음",
+      "2本の指で親指をおおう", "Dos dedos sobre el pulgar", "Deux doigts sur le pouce", "Zwei Finger über dem Daumen",
+      "To fingre over tommelen", "Due dita sopra il pollice", "Два пальца поверх большого",
+      "Dois dedos sobre o polegar"}},
+    {"o",
+     {"All tips touch the thumb", "指尖全碰拇指", "指尖全碰拇指", "모든 손끝이 엄지에 닿음", "指先をみんな親指につける",
+      "Todas las puntas tocan el pulgar", "Tous les bouts touchent le pouce", "Alle Spitzen berühren den Daumen",
+      "Alle tupper rører tommelen", "Tutte le punte toccano il pollice", "Все кончики касаются большого",
+      "Todas as pontas tocam o polegar"}},
+    {"p",
+     {"Like K, pointing down", "像K，指向下", "像K，指向下", "K처럼, 아래를 향함", "Kと同じで、下向き",
+      "Como la K, hacia abajo", "Comme K, vers le bas", "Wie K, nach unten", "Som K, pekende ned",
+      "Come K, verso il basso", "Как K, вниз", "Como o K, para baixo"}},
+    {"q",
+     {"Like G, pointing down", "像G，指向下", "像G，指向下", "G처럼, 아래를 향함", "Gと同じで、下向き",
+      "Como la G, hacia abajo", "Comme G, vers le bas", "Wie G, nach unten", "Som G, pekende ned",
+      "Come G, verso il basso", "Как G, вниз", "Como o G, para baixo"}},
+    {"r",
+     {"Two fingers crossed", "兩指交叉", "两指交叉", "두 손가락을 꼬아 겹침", "2本の指を交差させる",
+      "Dos dedos cruzados", "Deux doigts croisés", "Zwei Finger gekreuzt", "To fingre i kryss", "Due dita incrociate",
+      "Два пальца скрещены", "Dois dedos cruzados"}},
+    {"s",
+     {"Fist, thumb across the front", "拳頭，拇指橫在前面", "拳头，拇指横在前面", "주먹, 엄지를 앞에 가로로",
+      "にぎりこぶし、親指を前に横切る", "Puño, pulgar cruzado delante", "Poing, pouce en travers devant",
+      "Faust, Daumen quer davor", "Knyttneve, tommel på tvers foran", "Pugno, pollice di traverso davanti",
+      "Кулак, большой поперёк спереди", "Punho, polegar atravessado na frente"}},
+    {"t",
+     {"Thumb tip between index, middle", "拇指尖夾在食指中指間", "拇指尖夹在食指中指间", "검지와 중지 사이에 엄지 끝",
+      "人さし指と中指の間に親指の先", "Punta del pulgar entre índice y medio", "Bout du pouce entre index et majeur",
+      "Daumenspitze zwischen Zeige- und Mittelfinger", "Tommeltupp mellom peke- og langfinger",
+      "Punta del pollice tra indice e medio", "Кончик большого между указательным и средним",
+      "Ponta do polegar entre indicador e médio"}},
+    {"u",
+     {"Two fingers up, together", "兩指向上併攏", "两指向上并拢", "두 손가락을 모아 세움", "2本の指をそろえて立てる",
+      "Dos dedos arriba, juntos", "Deux doigts levés, serrés", "Zwei Finger hoch, geschlossen", "To fingre opp, samlet",
+      "Due dita su, unite", "Два пальца вверх, вместе", "Dois dedos para cima, juntos"}},
+    {"v",
+     {"Two fingers up, spread", "兩指向上分開", "两指向上分开", "두 손가락을 벌려 세움", "2本の指を開いて立てる",
+      "Dos dedos arriba, separados", "Deux doigts levés, écartés", "Zwei Finger hoch, gespreizt",
+      "To fingre opp, spredt", "Due dita su, aperte", "Два пальца вверх, врозь", "Dois dedos para cima, afastados"}},
+    {"w",
+     {"Three fingers up, thumb on pinky", "三指豎起，拇指壓小指", "三指竖起，拇指压小指",
+      "세 손가락 세움, 엄지는 새끼손가락 위", "3本立てて、親指は小指の上", "Tres dedos arriba, pulgar sobre meñique",
+      "Trois doigts levés, pouce sur l'auriculaire", "Drei Finger hoch, Daumen auf kleinem Finger",
+      "Tre fingre opp, tommel på lillefinger", "Tre dita su, pollice sul mignolo",
+      "Три пальца вверх, большой на мизинце", "Três dedos para cima, polegar no mindinho"}},
+    {"x",
+     {"Index hooked", "食指彎成鉤", "食指弯成钩", "검지를 갈고리처럼", "人さし指をかぎの形に", "Índice en gancho",
+      "Index en crochet", "Zeigefinger gehakt", "Pekefinger i krok", "Indice a uncino", "Указательный крючком",
+      "Indicador em gancho"}},
+    {"y",
+     {"Thumb and pinky out", "拇指和小指伸出", "拇指和小指伸出", "엄지와 새끼손가락을 폄", "親指と小指を出す",
+      "Pulgar y meñique extendidos", "Pouce et auriculaire tendus", "Daumen und kleiner Finger abgespreizt",
+      "Tommel og lillefinger ut", "Pollice e mignolo fuori", "Большой и мизинец в стороны",
+      "Polegar e mindinho para fora"}},
+    {"z",
+     {"Index draws a Z", "食指畫出Z", "食指画出Z", "검지로 Z를 그림", "人さし指でZをかく", "El índice dibuja una Z",
+      "L'index trace un Z", "Zeigefinger malt ein Z", "Pekefingeren tegner en Z", "L'indice disegna una Z",
+      "Указательный рисует Z", "O indicador desenha um Z"}},
+    {"1",
+     {"Index up, still, no loop", "食指豎起，不動，不成圈", "食指竖起，不动，不成圈",
+      "검지를 세움, 움직임도 고리도 없음", "人さし指を立てる、動かさない、輪なし", "Índice arriba, quieto, sin aro",
+      "Index levé, immobile, sans boucle", "Zeigefinger hoch, ruhig, kein Ring", "Pekefinger opp, i ro, ingen ring",
+      "Indice su, fermo, senza anello", "Указательный вверх, неподвижно, без кольца",
+      "Indicador para cima, parado, sem anel"}},
+    {"2",
+     {"Two fingers spread (as V)", "兩指分開（同V）", "两指分开（同V）", "두 손가락을 벌림 (V와 같음)",
+      "2本の指を開く（Vと同じ）", "Dos dedos separados (como V)", "Deux doigts écartés (comme V)",
+      "Zwei Finger gespreizt (wie V)", "To fingre spredt (som V)", "Due dita aperte (come V)",
+      "Два пальца врозь (как V)", "Dois dedos afastados (como V)"}},
+    {"3",
+     {"Thumb, index and middle out", "拇指、食指、中指伸出", "拇指、食指、中指伸出", "엄지, 검지, 중지를 폄",
+      "親指・人さし指・中指を出す", "Pulgar, índice y medio extendidos", "Pouce, index et majeur tendus",
+      "Daumen, Zeige- und Mittelfinger gestreckt", "Tommel, peke- og langfinger ut", "Pollice, indice e medio fuori",
+      "Большой, указательный и средний в стороны", "Polegar, indicador e médio para fora"}},
+    {"4",
+     {"Four fingers spread, thumb in", "四指分開，拇指收起", "四指分开，拇指收起", "네 손가락 벌림, 엄지는 접음",
+      "4本の指を開き、親指はたたむ", "Cuatro dedos separados, pulgar dentro", "Quatre doigts écartés, pouce replié",
+      "Vier Finger gespreizt, Daumen innen", "Fire fingre spredt, tommel inne", "Quattro dita aperte, pollice dentro",
+      "Четыре пальца врозь, большой прижат", "Quatro dedos afastados, polegar dentro"}},
+    {"5",
+     {"All five spread", "五指張開", "五指张开", "다섯 손가락 모두 벌림", "5本とも開く", "Los cinco separados",
+      "Les cinq doigts écartés", "Alle fünf gespreizt", "Alle fem spredt", "Tutte e cinque aperte", "Все пять врозь",
+      "Os cinco afastados"}},
+    {"6",
+     {"Thumb touches the pinky", "拇指碰小指", "拇指碰小指", "엄지가 새끼손가락에 닿음", "親指が小指にふれる",
+      "El pulgar toca el meñique", "Le pouce touche l'auriculaire", "Daumen berührt den kleinen Finger",
+      "Tommelen rører lillefingeren", "Il pollice tocca il mignolo", "Большой касается мизинца",
+      "O polegar toca o mindinho"}},
+    {"7",
+     {"Thumb touches the ring finger", "拇指碰無名指", "拇指碰无名指", "엄지가 약지에 닿음", "親指が薬指にふれる",
+      "El pulgar toca el anular", "Le pouce touche l'annulaire", "Daumen berührt den Ringfinger",
+      "Tommelen rører ringfingeren", "Il pollice tocca l'anulare", "Большой касается безымянного",
+      "O polegar toca o anelar"}},
+    {"8",
+     {"Thumb touches the middle finger", "拇指碰中指", "拇指碰中指", "엄지가 중지에 닿음", "親指が中指にふれる",
+      "El pulgar toca el medio", "Le pouce touche le majeur", "Daumen berührt den Mittelfinger",
+      "Tommelen rører langfingeren", "Il pollice tocca il medio", "Большой касается среднего",
+      "O polegar toca o médio"}},
+    {"9",
+     {"Thumb touches the index (as F)", "拇指碰食指（同F）", "拇指碰食指（同F）", "엄지가 검지에 닿음 (F와 같음)",
+      "親指が人さし指にふれる（Fと同じ）", "El pulgar toca el índice (como F)", "Le pouce touche l'index (comme F)",
+      "Daumen berührt den Zeigefinger (wie F)", "Tommelen rører pekefingeren (som F)",
+      "Il pollice tocca l'indice (come F)", "Большой касается указательного (как F)",
+      "O polegar toca o indicador (como F)"}},
+    {"10",
+     {"Thumb up, shaken", "拇指向上，搖一搖", "拇指向上，摇一摇", "엄지를 세우고 흔듦", "親指を立てて、ふる",
+      "Pulgar arriba, agitado", "Pouce levé, secoué", "Daumen hoch, geschüttelt", "Tommel opp, ristet",
+      "Pollice su, scosso", "Большой вверх, покачать", "Polegar para cima, sacudido"}},
 };
-
-const char* const kCodes[3] = {"en", "zh-Hant", "zh-Hans"};
-
-const Row kTexts[] = {
-    {"my_progress", {"My progress", "我的進度", "我的进度"}},
-    {"review", {"Review", "複習", "复习"}},
-    {"new", {"New", "新", "新"}},
-    {"weak", {"Weak", "要加油", "要加油"}},
-    {"learning", {"Learning", "學習中", "学习中"}},
-    {"known", {"Known", "學會了", "学会了"}},
-    {"mixed_up", {"Often mixed up", "常常搞混", "常常搞混"}},
-    {"no_mixups", {"No mix-ups yet", "還沒有搞混過", "还没有搞混过"}},
-    {"right_per_day", {"Right answers per day", "每天答對的題數", "每天答对的题数"}},
-    {"nothing_due", {"Nothing to review now", "現在沒有要複習的", "现在没有要复习的"}},
-    {"review_done", {"All reviewed, well done!", "全部複習完了，真棒！", "全部复习完了，真棒！"}},
-};
-
-const Row kTells[] = {
-    {"a", {"Fist, thumb up at the side", "拳頭，拇指貼在旁邊", "拳头，拇指贴在旁边"}},
-    {"b", {"Four fingers up, together", "四指向上併攏", "四指向上并拢"}},
-    {"c", {"Curved like a C, a gap", "彎成C，留空隙", "弯成C，留空隙"}},
-    {"d", {"Index up, thumb makes a loop", "食指豎起，拇指成圈", "食指竖起，拇指成圈"}},
-    {"e", {"Fingertips bent down to thumb", "指尖彎下碰拇指", "指尖弯下碰拇指"}},
-    {"f", {"Thumb-index circle, 3 up", "拇指食指成圈，三指豎起", "拇指食指成圈，三指竖起"}},
-    {"g", {"Index and thumb point sideways", "食指拇指指向側面", "食指拇指指向侧面"}},
-    {"h", {"Two fingers point sideways", "兩指指向側面", "两指指向侧面"}},
-    {"i", {"Pinky up, still", "小指豎起，不動", "小指竖起，不动"}},
-    {"j", {"Pinky draws a J", "小指畫出J", "小指画出J"}},
-    {"k", {"Thumb between two fingers, up", "拇指在兩指間，向上", "拇指在两指间，向上"}},
-    {"l", {"Index and thumb make an L", "食指拇指成L形", "食指拇指成L形"}},
-    {"m", {"Three fingers over the thumb", "三指蓋住拇指", "三指盖住拇指"}},
-    {"n", {"Two fingers over the thumb", "兩指蓋住拇指", "两指盖住拇指"}},
-    {"o", {"All tips touch the thumb", "指尖全碰拇指", "指尖全碰拇指"}},
-    {"p", {"Like K, pointing down", "像K，指向下", "像K，指向下"}},
-    {"q", {"Like G, pointing down", "像G，指向下", "像G，指向下"}},
-    {"r", {"Two fingers crossed", "兩指交叉", "两指交叉"}},
-    {"s", {"Fist, thumb across the front", "拳頭，拇指橫在前面", "拳头，拇指横在前面"}},
-    {"t", {"Thumb tip between index, middle", "拇指尖夾在食指中指間", "拇指尖夹在食指中指间"}},
-    {"u", {"Two fingers up, together", "兩指向上併攏", "两指向上并拢"}},
-    {"v", {"Two fingers up, spread", "兩指向上分開", "两指向上分开"}},
-    {"w", {"Three fingers up, thumb on pinky", "三指豎起，拇指壓小指", "三指竖起，拇指压小指"}},
-    {"x", {"Index hooked", "食指彎成鉤", "食指弯成钩"}},
-    {"y", {"Thumb and pinky out", "拇指和小指伸出", "拇指和小指伸出"}},
-    {"z", {"Index draws a Z", "食指畫出Z", "食指画出Z"}},
-    {"1", {"Index up, still, no loop", "食指豎起，不動，不成圈", "食指竖起，不动，不成圈"}},
-    {"2", {"Two fingers spread (as V)", "兩指分開（同V）", "两指分开（同V）"}},
-    {"3", {"Thumb, index and middle out", "拇指、食指、中指伸出", "拇指、食指、中指伸出"}},
-    {"4", {"Four fingers spread, thumb in", "四指分開，拇指收起", "四指分开，拇指收起"}},
-    {"5", {"All five spread", "五指張開", "五指张开"}},
-    {"6", {"Thumb touches the pinky", "拇指碰小指", "拇指碰小指"}},
-    {"7", {"Thumb touches the ring finger", "拇指碰無名指", "拇指碰无名指"}},
-    {"8", {"Thumb touches the middle finger", "拇指碰中指", "拇指碰中指"}},
-    {"9", {"Thumb touches the index (as F)", "拇指碰食指（同F）", "拇指碰食指（同F）"}},
-    {"10", {"Thumb up, shaken", "拇指向上，搖一搖", "拇指向上，摇一摇"}},
-};
-
-template <size_t N>
-std::string lookUp(const Row (&rows)[N], const std::string& key, const std::string& lang) {
-    for (const Row& r : rows) {
-        if (key != r.key) continue;
-        for (const std::string& code : languageFallbacks(lang))
-            for (int i = 0; i < 3; ++i)
-                if (code == kCodes[i]) return r.text[i];
-    }
-    return "";
-}
 
 }  // namespace
 
-std::string progressText(const std::string& key, const std::string& lang) { return lookUp(kTexts, key, lang); }
+std::string signTell(const std::string& id, const std::string& lang) {
+    for (const TextRow& r : kTells)
+        if (id == r.key) return r.text[languageColumn(lang)];
+    return "";
+}
 
-std::string signTell(const std::string& id, const std::string& lang) { return lookUp(kTells, id, lang); }
+std::vector<std::string> signTellIds() {
+    std::vector<std::string> ids;
+    for (const TextRow& r : kTells) ids.push_back(r.key);
+    return ids;
+}
 
 }  // namespace quindle

@@ -1,15 +1,15 @@
-// The texts of the progress screen and review, in English, Traditional and Simplified Chinese;
-// another interface language falls back as the interface texts do (region, language, English).
+// What tells each sign apart from its look-alikes, in the twelve interface languages, as the
+// progress screen and review show it; another language falls back as the interface texts do.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace quindle {
-
-// The screens' own texts by key ("review", "mixed_up", ...); "" for an unknown key.
-std::string progressText(const std::string& key, const std::string& lang);
 
 // One line on what marks the sign out among its look-alikes ("Two fingers over the thumb");
 // "" for an id that is no sign.
 std::string signTell(const std::string& id, const std::string& lang);
+// The signs the table describes, for checks of its contents.
+std::vector<std::string> signTellIds();
 
 }  // namespace quindle

@@ -163,7 +163,7 @@ class PlayerProfile final : public eng::Scene {
             else
                 net::reportNoAnswer(url, r);
         });
-        myapp().ShowAlert(stored ? "Saved !" : translations("Not saved", globals().lang));
+        myapp().ShowAlert(translations(stored ? "Saved !" : "Not saved", globals().lang));
     }
 
     eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,

@@ -14,6 +14,7 @@
 #include "model/progress_texts.h"
 #include "model/review_round.h"
 #include "model/signs.h"
+#include "model/translations.h"
 #include "scenes/home_button.h"
 #include "scenes/progress_look.h"
 #include "scenes/scene_table.h"
@@ -38,7 +39,7 @@ class Progress final : public eng::Scene {
     float width() { return float(engine().area().width); }
     float height() { return float(engine().area().height); }
     const std::string& font() { return myapp().fontBold; }
-    std::string text(const char* key) { return progressText(key, globals().lang); }
+    std::string text(const char* key) { return translations(key, globals().lang); }
 
     // A white line of text from (x, y) to the right, no wider than `maxWidth`.
     eng::Text* label(eng::Group& g, const std::string& s, float size, float x, float y, float maxWidth) {

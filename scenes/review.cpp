@@ -11,7 +11,9 @@
 #include "model/progress_texts.h"
 #include "model/review_round.h"
 #include "model/signs.h"
+#include "model/translations.h"
 #include "model/utility.h"
+#include "scenes/SignComparison.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/progress_look.h"
@@ -40,7 +42,7 @@ class Review final : public eng::Scene {
     float width() { return float(engine().area().width); }
     float height() { return float(engine().area().height); }
     const std::string& font() { return myapp().fontBold; }
-    std::string text(const char* key) { return progressText(key, globals().lang); }
+    std::string text(const char* key) { return translations(key, globals().lang); }
 
     eng::Text* caption(eng::Group& g, const std::string& s, float size, float x, float y, float room) {
         auto* t = g.add<eng::Text>(s, font(), size, eng::Color{1, 1, 1, 1});
@@ -134,35 +136,10 @@ class Review final : public eng::Scene {
         pending_ = tasks().hold(engine().after(kCompareMs, [this] { next(); }));
     }
 
-    // The right hand and the chosen one side by side, each named and with what marks it out.
+    // The right hand and the chosen one side by side, below the home button.
     void compare(const std::string& chosen) {
         CleanGroup(questionLayer_);
-        const float w = width(), cy = 262, half = w / 4;  // below the home button
-        auto* panel = questionLayer_->add<eng::Rect>(w - 16, 250, eng::Color::rgb(40, 24, 12, 200));
-        panel->name = "compare_panel";
-        panel->cornerRadius = 10;
-        panel->x = w / 2, panel->y = cy;
-        struct Side {
-            const std::string& sign;
-            const char* mark;
-            const char* which;
-            float x;
-        } sides[] = {{answer_, "images/tick.png", "right", half + 4},
-                     {chosen, "images/cross.png", "chosen", w - half - 4}};
-        for (const Side& s : sides) {
-            const std::string which = s.which;
-            auto* ground = questionLayer_->add<eng::Rect>(half * 2 - 24, half * 2 - 24, eng::Color::rgb(255, 248, 230));
-            ground->cornerRadius = 8;
-            ground->x = s.x, ground->y = cy - 30;
-            auto* hand = questionLayer_->add<eng::Image>("zorvik/" + s.sign + ".png", half * 2 - 30, half * 2 - 30);
-            hand->name = "compare_" + which;
-            hand->x = s.x, hand->y = cy - 30;
-            auto* mark = questionLayer_->add<eng::Image>(s.mark, 30, 30);
-            mark->x = s.x - half + 22, mark->y = cy - 30 - half + 22;
-            caption(*questionLayer_, signLabel(s.sign), 26, s.x, cy + half - 10, half * 2 - 16);
-            caption(*questionLayer_, signTell(s.sign, globals().lang), 11, s.x, cy + half + 18, half * 2 - 14)->name =
-                "compare_" + which + "_tell";
-        }
+        drawSignComparison(*questionLayer_, width(), 262, font(), answer_, chosen, globals().lang);
     }
 
     void go_home() {

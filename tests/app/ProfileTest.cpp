@@ -197,8 +197,9 @@ TEST(ProfileScreen, SaveWritesTheRowSendsTheProfileAndSaysSaved) {
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0]["kind"], "box");
             EXPECT_EQ(alerts[0]["title"], "Quindle");
-            EXPECT_EQ(alerts[0]["message"], "Saved !");
-            EXPECT_EQ(alerts[0]["buttons"], json::array({"Okay"}));
+            // In the device's language (Taiwan's here), as every text of the box.
+            EXPECT_EQ(alerts[0]["message"], "已儲存！");
+            EXPECT_EQ(alerts[0]["buttons"], json::array({"好"}));
             json row = row1(docs);
             EXPECT_EQ(row["name"], name);
             EXPECT_EQ(row["gender"], "F");
@@ -225,8 +226,8 @@ TEST(ProfileScreen, SaveWritesTheRowSendsTheProfileAndSaysSaved) {
                     0u)
                     << why;
             }
-            p.app.tapName("Okay");
-            EXPECT_EQ(p.app.find("text", "Saved !"), json());
+            p.app.tapName("好");
+            EXPECT_EQ(p.app.find("text", "已儲存！"), json());
         }
         fs::remove_all(docs);
     }
@@ -242,7 +243,7 @@ TEST(ProfileScreen, SaveSaysSavedOnlyWhenTheRowHoldsTheProfile) {
         bool stored;
     };
     const Case cases[] = {
-        {"no row 1", "DELETE FROM playerinfo", "Saved !", true},
+        {"no row 1", "DELETE FROM playerinfo", "已儲存！", true},
         {"a write that fails",
          "CREATE TRIGGER no_update BEFORE UPDATE ON playerinfo BEGIN SELECT RAISE(ABORT, 'read-only'); END;",
          "無法儲存！", false},

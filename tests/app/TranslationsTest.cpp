@@ -1,11 +1,16 @@
-// The text table: the lookups the screens make, the fallbacks that keep every label filled, and
-// that every character of every text can be drawn with the fonts the app ships.
+// The text tables: the lookups the screens make, the fallbacks that keep every label filled, every
+// text in all twelve languages, and every character of every text in the fonts the app ships.
 #include <gtest/gtest.h>
 
 #include <SDL_ttf.h>
 
+#include <tuple>
+
 #include "core/Utf8.h"
+#include "model/progress_texts.h"
+#include "model/signs.h"
 #include "model/translations.h"
+#include "model/word_texts.h"
 
 namespace {
 
@@ -35,9 +40,12 @@ TEST(Translations, LooksUpByKeyAndLanguageAndFallsBackToEnglish) {
         {"Age", "zh-SG", "年龄"},
         {"Age", "zh", "年龄"},
         {"Age", "zh-Hans-TW", "年龄"},
-        // No entry: English rather than a bare label.
-        {"Level", "de", "Level"},
-        {"Tap screen to finish text input.", "ja", "Tap screen to finish text input."},
+        {"Level", "de", "Stufe"},
+        {"Saved !", "de", "Gespeichert!"},
+        {"Saved !", "en", "Saved !"},
+        {"Okay", "zh-Hant", "好"},
+        {"review", "de", "Wiederholen"},
+        {"review", "zh-Hans-SG", "复习"},
         // The texts the nine other languages once left empty.
         {"highscore", "fr", "Meilleur score"},
         {"Your Global Ranking", "ko", "나의 세계 순위:"},
@@ -55,21 +63,35 @@ TEST(Translations, LooksUpByKeyAndLanguageAndFallsBackToEnglish) {
     }
 }
 
-TEST(Translations, EveryKeyHasItsThreeMainLanguagesAndNoTextIsEmpty) {
+TEST(Translations, EveryKeyHasAllTwelveLanguagesAndNoTextIsEmpty) {
     const auto& table = quindle::translationTable();
-    // The interface's 27, "Not saved", the card's two hands, the board's "no_server", the desktop's prompt.
-    EXPECT_EQ(table.size(), 32u);
+    // The interface's 27, "Not saved", "Saved !", "Okay", the card's two hands, the board's
+    // "no_server", the desktop's prompt, the progress screen's 11 and practice's three choices.
+    EXPECT_EQ(table.size(), 48u);
     for (const auto& [key, byLang] : table) {
-        for (const char* lang : {"en", "zh-Hant", "zh-Hans"}) EXPECT_TRUE(byLang.count(lang)) << key << " " << lang;
-        // Only the two keys with three languages lack the other nine; no entry is left empty,
-        // so no screen mixes English into another language.
-        const bool three = key == "Level" || key == "Tap screen to finish text input.";
-        EXPECT_EQ(byLang.size(), three ? 3u : 12u) << key;
+        // No entry is left out or empty, so no screen mixes English into another language.
+        EXPECT_EQ(byLang.size(), 12u) << key;
         for (const auto& [lang, text] : byLang) {
             EXPECT_FALSE(text.empty()) << key << " " << lang;
             EXPECT_EQ(text.find("??"), std::string::npos) << key << " " << lang;
         }
     }
+}
+
+TEST(Translations, EverySignHasItsTellInEachLanguage) {
+    const std::vector<std::string> ids = quindle::signTellIds();
+    EXPECT_EQ(ids, quindle::allSigns());
+    for (const std::string& id : ids)
+        for (const char* lang : quindle::kLanguageCodes) {
+            const std::string tell = quindle::signTell(id, lang);
+            EXPECT_FALSE(tell.empty()) << id << " " << lang;
+            // Written for the language, not English passed through.
+            if (std::string(lang) != "en") {
+                EXPECT_NE(tell, quindle::signTell(id, "en")) << id << " " << lang;
+            }
+        }
+    EXPECT_EQ(quindle::signTell("n", "de-AT"), "Zwei Finger über dem Daumen");
+    EXPECT_EQ(quindle::signTell("nope", "de"), "");
 }
 
 // A character neither shipped font holds would show as an empty box.
@@ -78,17 +100,25 @@ TEST(Translations, EveryCharacterIsInTheShippedFonts) {
     TTF_Font* bold = TTF_OpenFont(QUINDLE_ASSETS "/fonts/bold.ttf", 20);
     TTF_Font* cjk = TTF_OpenFont(QUINDLE_ASSETS "/fonts/cjk.ttf", 20);
     ASSERT_TRUE(bold && cjk);
+    std::vector<std::tuple<std::string, std::string, std::string>> texts;  // key, language, text
     for (const auto& [key, byLang] : quindle::translationTable())
-        for (const auto& [lang, text] : byLang) {
-            for (size_t i = 0; i < text.size();) {
-                const eng::Utf8Char ch = eng::decodeUtf8(text, i);
-                const uint32_t cp = ch.code;
-                i += ch.length;
-                EXPECT_TRUE(ch.valid) << key << " / " << lang << ": a broken byte at " << i;
-                EXPECT_TRUE(TTF_GlyphIsProvided32(bold, cp) || TTF_GlyphIsProvided32(cjk, cp))
-                    << key << " / " << lang << ": U+" << std::hex << cp;
-            }
+        for (const auto& [lang, text] : byLang) texts.emplace_back(key, lang, text);
+    for (const std::string& id : quindle::signTellIds())
+        for (const char* lang : quindle::kLanguageCodes)
+            texts.emplace_back("tell " + id, lang, quindle::signTell(id, lang));
+    for (const std::string& key : quindle::wordTextKeys())
+        for (const char* lang : quindle::kLanguageCodes)
+            texts.emplace_back("word " + key, lang, quindle::wordText(key, lang));
+    for (const auto& [key, lang, text] : texts) {
+        for (size_t i = 0; i < text.size();) {
+            const eng::Utf8Char ch = eng::decodeUtf8(text, i);
+            const uint32_t cp = ch.code;
+            i += ch.length;
+            EXPECT_TRUE(ch.valid) << key << " / " << lang << ": a broken byte at " << i;
+            EXPECT_TRUE(TTF_GlyphIsProvided32(bold, cp) || TTF_GlyphIsProvided32(cjk, cp))
+                << key << " / " << lang << ": U+" << std::hex << cp;
         }
+    }
     TTF_CloseFont(bold);
     TTF_CloseFont(cjk);
     TTF_Quit();

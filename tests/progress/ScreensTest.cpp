@@ -319,4 +319,26 @@ TEST(Review, WithNothingDueSaysSo) {
     EXPECT_EQ(sceneState(app)["right_answer"], "");
 }
 
+// In another language the screens speak it, and a tell too long for its place goes on two lines
+// rather than being squeezed out of shape.
+TEST(Review, SpeaksTheInterfaceLanguageAndBreaksALongTell) {
+    SeededDocuments docs({{"q", "g", 2 * kDay}});
+    qtest::AppOptions o;
+    o.locale = "de_DE";
+    auto app = launch(docs, o);
+    app->tapName("progress");
+    app->advance(200);
+    EXPECT_EQ(app->find("name", "review")["text"], "Wiederholen (1)");
+    app->tapName("review");
+    app->advance(200);
+    ASSERT_EQ(sceneState(*app)["right_answer"], "q");
+    app->ok({{"op", "tap"}, {"text", "G g"}});
+    app->advance(100);
+    EXPECT_EQ(app->find("name", "compare_right_tell")["text"], "Wie G, nach unten");
+    EXPECT_TRUE(app->find("name", "compare_right_tell_2").is_null());
+    const std::string first = app->find("name", "compare_chosen_tell")["text"];
+    const std::string second = app->find("name", "compare_chosen_tell_2")["text"];
+    EXPECT_EQ(first + " " + second, "Zeigefinger und Daumen zur Seite");
+}
+
 }  // namespace

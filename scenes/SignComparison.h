@@ -9,6 +9,9 @@ class Group;
 
 namespace quindle {
 
+// How long the two hands stand side by side before the round goes on.
+constexpr double kComparisonMs = 2200;
+
 // Draws a dark panel across an area `width` wide, centred at height `centreY`, with the two hands
 // on light grounds, a tick on the right one and a cross on the chosen one, each labelled and with
 // its tell in `lang` below (on two lines when one would squeeze the letters). Objects named

@@ -27,8 +27,15 @@ void shuffle_list(std::vector<std::string>& list, eng::Random& random) {
     }
 }
 
+std::vector<std::string> numbers() {
+    std::vector<std::string> out;
+    for (int n = 1; n <= 10; ++n) out.push_back(std::to_string(n));
+    return out;
+}
+
 std::vector<std::string> initQuestionList(const std::string& right, eng::Random& random) {
-    std::vector<std::string> others = alphabet();
+    const bool letter = !right.empty() && std::isalpha(static_cast<unsigned char>(right[0]));
+    std::vector<std::string> others = letter ? alphabet() : numbers();
     others.erase(std::remove(others.begin(), others.end(), right), others.end());
     shuffle_list(others, random);
     std::vector<std::string> q{others[0], others[1], others[2], right};

@@ -1,4 +1,4 @@
-// The letter question that practice and the challenge share: the order of the letters, the four
+// The sign question that practice and the challenge share: the order of the signs, the four
 // choices of a question, and the question drawn into a layer.
 #pragma once
 #include <functional>
@@ -16,9 +16,12 @@ namespace quindle {
 
 // "a" to "z".
 std::vector<std::string> alphabet();
+// "1" to "10".
+std::vector<std::string> numbers();
 // Fisher-Yates from the end: for i from the length down to 2, swap item i with a uniform j in 1..i.
 void shuffle_list(std::vector<std::string>& list, eng::Random& random);
-// Three different wrong letters drawn from the other 25, then the right one, all four shuffled.
+// Three different wrong choices drawn from the other 25 letters (the other 9 numbers for a
+// number), then the right one, all four shuffled.
 std::vector<std::string> initQuestionList(const std::string& rightAnswer, eng::Random& random);
 
 struct QuestionLayout {

@@ -1,5 +1,7 @@
-// Practice: the letter quiz without a clock. One sign at a time with four choices; the ticks and
-// crosses are counted in the bar at the bottom, and the letters come round again pass after pass.
+// Practice: the sign quiz without a clock, on the letters, the numbers or both, as the player
+// chooses at the top. One sign at a time with four choices; the ticks and crosses are counted in
+// the bar at the bottom, and the signs come round again pass after pass. After a wrong answer's
+// mark the right sign stands beside the chosen one for a moment.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -8,28 +10,60 @@
 #include "Engine.h"
 #include "model/history.h"
 #include "model/myapp.h"
+#include "model/translations.h"
 #include "model/utility.h"
+#include "scenes/SignComparison.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/scene_table.h"
+#include "ui/Button.h"
 
 namespace quindle {
 namespace {
 
-constexpr int kLetters = 26;
 constexpr float kCountSize = 50;
 constexpr float kIconSize = 50;  // the tick and the cross
 constexpr float kCountGap = 6;   // between an icon and its count, and before the right edge
+
+enum class Asks { Letters, Numbers, Both };
+
+struct AskChoice {
+    Asks asks;
+    const char* name;  // of its button, and in the driver's state
+    const char* text;  // its label's key in the text table
+};
+constexpr AskChoice kAskChoices[] = {
+    {Asks::Letters, "letters", "Letters"}, {Asks::Numbers, "numbers", "Numbers"}, {Asks::Both, "both", "Both"}};
+
+// What practice asks, kept for the run of the app: the letters until the player chooses.
+Asks asked = Asks::Letters;
+
+std::vector<std::string> signsOf(Asks a) {
+    std::vector<std::string> out;
+    if (a != Asks::Numbers) out = alphabet();
+    if (a != Asks::Letters)
+        for (const std::string& n : numbers()) out.push_back(n);
+    return out;
+}
+
+const char* nameOf(Asks a) {
+    for (const AskChoice& c : kAskChoices)
+        if (c.asks == a) return c.name;
+    return "";
+}
 
 class Practice final : public eng::Scene {
     eng::Text* rightLabel_ = nullptr;
     eng::Text* wrongLabel_ = nullptr;
     eng::Group* questionLayer_ = nullptr;
     QuestionView question_;
+    std::vector<eng::Button*> choiceButtons_;
 
     std::vector<std::string> letters_;
     std::vector<std::string> choices_;
     std::string answer_;
+    std::string lastWrong_;   // the newest answer to this question, when it was wrong
+    bool comparing_ = false;  // the right sign and the chosen one are shown
     int questionNo_ = 0;
     int rightCount_ = 0, wrongCount_ = 0;
     double shownAt_ = 0;   // when the question came up: its answers' time counts from here
@@ -66,8 +100,56 @@ class Practice final : public eng::Scene {
         cross->y = height() - 30;
         wrongLabel_ = addCount("wrongText", cross->x + kIconSize / 2 + kCountGap);
 
+        addChoices(v);
+
         questionLayer_ = v.add<eng::Group>();
         questionLayer_->name = "question_group";
+    }
+
+    // Letters, numbers, both: three buttons across the top, above the home button; the one chosen
+    // stands out.
+    void addChoices(eng::Group& v) {
+        const float left = 8, right = width() - 8, gap = 4;
+        const float each = (right - left - 2 * gap) / 3;
+        for (size_t i = 0; i < std::size(kAskChoices); ++i) {
+            const AskChoice& c = kAskChoices[i];
+            eng::ButtonOptions o;
+            o.name = std::string("ask_") + c.name;
+            o.defaultFile = "images/wood_panel.png";
+            o.width = each, o.height = 34;
+            o.label = translations(c.text, globals().lang);
+            o.font = font();
+            o.fontSize = 15;
+            const Asks a = c.asks;
+            o.onRelease = [this, a](const eng::TouchEvent&) { choose(a); };
+            auto* b = v.add<eng::Button>(engine().stage(), o);
+            b->x = left + each / 2 + float(i) * (each + gap), b->y = 40;
+            if (eng::Text* t = b->label()) fitWidth(t, each - 10);
+            choiceButtons_.push_back(b);
+        }
+        markChoice();
+    }
+    void markChoice() {
+        for (size_t i = 0; i < choiceButtons_.size(); ++i) {
+            const bool on = kAskChoices[i].asks == asked;
+            if (eng::Image* p = choiceButtons_[i]->picture()) p->alpha = on ? 1.0f : 0.4f;
+            if (eng::Text* t = choiceButtons_[i]->label())
+                t->color = on ? eng::Color::rgb(255, 214, 80) : eng::Color{1, 1, 1, 0.8f};
+        }
+    }
+    // Another choice starts a new order of its signs at once; the counts run on.
+    void choose(Asks a) {
+        if (!active_ || a == asked) return;
+        myapp().play("drop1");
+        asked = a;
+        markChoice();
+        tasks().cancel(markFade_);
+        markFade_ = 0;
+        CleanGroup(questionLayer_);
+        letters_ = signsOf(asked);
+        shuffle_list(letters_, engine().random());
+        questionNo_ = 0;
+        practice_start();
     }
 
     eng::Text* addCount(const char* name, float left) {
@@ -90,7 +172,7 @@ class Practice final : public eng::Scene {
 
     void show(eng::Phase phase) override {
         if (phase != eng::Phase::Did) return;
-        letters_ = alphabet();
+        letters_ = signsOf(asked);
         shuffle_list(letters_, engine().random());
         questionNo_ = 0;
         rightCount_ = wrongCount_ = 0;
@@ -107,6 +189,8 @@ class Practice final : public eng::Scene {
     }
 
     void practice_start() {
+        comparing_ = false;
+        lastWrong_.clear();
         ++questionNo_;
         answer_ = letters_[size_t(questionNo_ - 1)];
         choices_ = initQuestionList(answer_, engine().random());
@@ -120,8 +204,9 @@ class Practice final : public eng::Scene {
     }
 
     void check_answer(const std::string& letter) {
-        if (!active_) return;
+        if (!active_ || comparing_) return;
         const bool right = letter == answer_;
+        lastWrong_ = right ? "" : letter;
         recordAnswer("practice", answer_, letter, engine().now() - shownAt_);
         if (right) {
             myapp().play("good");
@@ -134,14 +219,29 @@ class Practice final : public eng::Scene {
         tasks().cancel(markFade_);
         (right ? question_.wrongImage : question_.rightImage)->alpha = 0;
         markFade_ = tasks().hold(
-            flashMark(engine(), right ? question_.rightImage : question_.wrongImage, [this] { practice_next(); }));
+            flashMark(engine(), right ? question_.rightImage : question_.wrongImage, [this] { afterMark(); }));
+    }
+
+    // The newest answer wrong: the right sign beside the chosen one, then the next question.
+    void afterMark() {
+        markFade_ = 0;
+        if (!active_) return;
+        if (lastWrong_.empty()) {
+            practice_next();
+            return;
+        }
+        CleanGroup(questionLayer_);
+        question_ = {};
+        comparing_ = true;
+        drawSignComparison(*questionLayer_, width(), 262, font(), answer_, lastWrong_, globals().lang);
+        markFade_ = tasks().hold(engine().after(kComparisonMs, [this] { practice_next(); }));
     }
 
     void practice_next() {
         markFade_ = 0;
         if (!active_) return;
         CleanGroup(questionLayer_);
-        if (questionNo_ >= kLetters) newPass();
+        if (questionNo_ >= int(letters_.size())) newPass();
         practice_start();
     }
 
@@ -151,7 +251,7 @@ class Practice final : public eng::Scene {
         const std::string last = letters_.back();
         shuffle_list(letters_, engine().random());
         if (letters_.front() == last)
-            std::swap(letters_[0], letters_[size_t(engine().random().between(1, kLetters - 1))]);
+            std::swap(letters_[0], letters_[size_t(engine().random().between(1, int(letters_.size()) - 1))]);
         questionNo_ = 0;
     }
 
@@ -167,7 +267,8 @@ class Practice final : public eng::Scene {
 
     nlohmann::json state() const override {
         return {{"letter_list", letters_},   {"question_no", questionNo_}, {"right_answer", answer_},
-                {"question_list", choices_}, {"right_count", rightCount_}, {"wrong_count", wrongCount_}};
+                {"question_list", choices_}, {"right_count", rightCount_}, {"wrong_count", wrongCount_},
+                {"asks", nameOf(asked)},     {"comparing", comparing_}};
     }
 };
 

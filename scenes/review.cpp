@@ -23,8 +23,6 @@
 namespace quindle {
 namespace {
 
-constexpr double kCompareMs = 2200;  // how long the two hands stand side by side
-
 class Review final : public eng::Scene {
     eng::Group* questionLayer_ = nullptr;
     eng::Text* leftLabel_ = nullptr;
@@ -133,7 +131,7 @@ class Review final : public eng::Scene {
             return;
         }
         compare(sign);
-        pending_ = tasks().hold(engine().after(kCompareMs, [this] { next(); }));
+        pending_ = tasks().hold(engine().after(kComparisonMs, [this] { next(); }));
     }
 
     // The right hand and the chosen one side by side, below the home button.

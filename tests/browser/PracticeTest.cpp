@@ -1,5 +1,6 @@
 // Practice through the driver: counts, the marks' timing on the virtual clock, the order of the
-// letters pass after pass, and leaving in the middle of a mark.
+// letters pass after pass, leaving in the middle of a mark, the right sign shown beside a wrong
+// answer, and the choice of letters, numbers or both.
 #include <algorithm>
 #include <set>
 
@@ -18,13 +19,15 @@ std::string label(const std::string& letter) {
 
 std::string rightLabel(qtest::DriverProcess& app) { return label(sceneState(app)["right_answer"]); }
 
-std::string wrongLabel(qtest::DriverProcess& app) {
+std::string wrongChoice(qtest::DriverProcess& app) {
     json s = sceneState(app);
     for (auto& l : s["question_list"])
-        if (l != s["right_answer"]) return label(l);
+        if (l != s["right_answer"]) return l;
     ADD_FAILURE() << "no wrong choice in " << s.dump();
     return "";
 }
+
+std::string wrongLabel(qtest::DriverProcess& app) { return label(wrongChoice(app)); }
 
 void openPractice(qtest::DriverProcess& app) { btest::openFromMenu(app, "practice", "scr_quindle_practice"); }
 
@@ -75,7 +78,12 @@ TEST(Practice, AnAnswerIsCountedAndItsMarkShowsFor200msThenFadesFor200ms) {
         app.advance(90);
         EXPECT_GT(alphaOf(app, c.mark), 0.0f);
         EXPECT_EQ(sceneState(app)["question_no"], 1);
-        app.advance(10);  // 400 ms: the next letter
+        app.advance(10);  // 400 ms: the next letter, or after a wrong answer the two signs
+        if (!c.right) {
+            EXPECT_EQ(sceneState(app)["question_no"], 1);
+            EXPECT_EQ(only(app, "compare_right")["image"], "zorvik/" + first + ".png");
+            app.advance(2200);
+        }
         s = sceneState(app);
         EXPECT_EQ(s["question_no"], 2);
         EXPECT_EQ(s["right_answer"], s["letter_list"][1]);
@@ -135,7 +143,7 @@ TEST(Practice, EveryLetterOnceAPassThenANewOrderWithTheCountsRunningOn) {
             EXPECT_LE(o["w"].get<float>(), 65.0f) << o.dump();
         }
         app.tapText(k % 2 ? rightLabel(app) : wrongLabel(app));
-        app.advance(400);
+        app.advance(k % 2 ? 400 : 400 + 2200);
     }
     EXPECT_EQ(asked.size(), 26u);
 
@@ -205,6 +213,90 @@ TEST(Practice, TheCountsStayBesideTheirIconsPastAHundred) {
         EXPECT_LE(rightEdge(wrong), w);
         EXPECT_NEAR(wrong["h"].get<float>(), right["h"].get<float>(), 0.5f) << "three digits fit at full size";
     }
+}
+
+// A wrong answer: once its mark has faded the right sign stands beside the chosen one, each with
+// its tell, for 2.2 s, and nothing can be answered meanwhile; then the next question. A right
+// answer given last under the mark moves on without it. Leaving while the two are shown leaves
+// nothing behind.
+TEST(Practice, AfterAWrongAnswerTheRightSignStandsBesideTheChosenOne) {
+    qtest::DriverProcess app;
+    openPractice(app);
+    json s = sceneState(app);
+    const std::string right = s["right_answer"], chosen = wrongChoice(app);
+    app.tapText(wrongLabel(app));
+    app.advance(400);
+    s = sceneState(app);
+    EXPECT_TRUE(s["comparing"].get<bool>());
+    EXPECT_EQ(only(app, "compare_right")["image"], "zorvik/" + right + ".png");
+    EXPECT_EQ(only(app, "compare_chosen")["image"], "zorvik/" + chosen + ".png");
+    EXPECT_NE(only(app, "compare_chosen_tell")["text"], "");
+    EXPECT_FALSE(app.has({{"name", "answer1"}})) << "no answer while the two are shown";
+    app.advance(2199);
+    EXPECT_EQ(sceneState(app)["question_no"], 1);
+    app.advance(1);
+    s = sceneState(app);
+    EXPECT_EQ(s["question_no"], 2);
+    EXPECT_FALSE(s["comparing"].get<bool>());
+    EXPECT_FALSE(app.has({{"name", "compare_panel"}}));
+    EXPECT_EQ(s["wrong_count"], 1);
+
+    // Wrong, then right before the mark has faded: the newest answer counts, no comparison.
+    app.tapText(wrongLabel(app));
+    app.advance(100);
+    app.tapText(rightLabel(app));
+    app.advance(400);
+    EXPECT_EQ(sceneState(app)["question_no"], 3);
+    EXPECT_FALSE(app.has({{"name", "compare_panel"}}));
+
+    app.tapText(wrongLabel(app));
+    app.advance(500);
+    ASSERT_TRUE(app.has({{"name", "compare_panel"}}));
+    app.tapName("home");
+    app.advance(3000);
+    EXPECT_EQ(app.scene(), "scr_main");
+    EXPECT_FALSE(app.has({{"name", "compare_panel"}}));
+    EXPECT_TRUE(btest::objectsOf(app, "scr_quindle_practice").empty());
+}
+
+// The choice at the top: the numbers alone, each once a pass with three other numbers as the
+// wrong choices; both, all 36 signs; the letters, as at first. A choice holds for the next visit.
+TEST(Practice, AsksTheLettersTheNumbersOrBoth) {
+    qtest::DriverProcess app;
+    openPractice(app);
+    EXPECT_EQ(sceneState(app)["asks"], "letters");
+    const std::set<std::string> numbers = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    struct Case {
+        const char* button;
+        size_t signs;
+    } cases[] = {{"ask_numbers", 10}, {"ask_both", 36}, {"ask_letters", 26}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        app.tapName(c.button);
+        json s = sceneState(app);
+        ASSERT_EQ(s["letter_list"].size(), c.signs);
+        EXPECT_EQ(s["question_no"], 1);
+        std::set<std::string> asked;
+        for (size_t k = 0; k < c.signs; ++k) {
+            s = sceneState(app);
+            const std::string sign = s["right_answer"];
+            EXPECT_TRUE(asked.insert(sign).second) << sign << " asked twice";
+            EXPECT_EQ(app.findAll({{"image", "zorvik/" + sign + ".png"}}).size(), 1u);
+            for (const auto& choice : s["question_list"]) {
+                EXPECT_EQ(numbers.count(choice), numbers.count(sign)) << sign << " with " << choice;
+                EXPECT_TRUE(app.has({{"text", numbers.count(choice) ? choice.get<std::string>() : label(choice)}}));
+            }
+            app.tapText(numbers.count(sign) ? sign : label(sign));
+            app.advance(400);
+        }
+        EXPECT_EQ(asked.size(), c.signs);
+    }
+    app.tapName("ask_numbers");
+    app.tapName("home");
+    app.advance(300);
+    openPractice(app);
+    EXPECT_EQ(sceneState(app)["asks"], "numbers");
+    EXPECT_TRUE(numbers.count(sceneState(app)["right_answer"]));
 }
 
 }  // namespace

@@ -30,9 +30,10 @@ TEST(Recording, PracticeAndChallengeAnswersLandInTheHistory) {
     struct Case {
         const char *button, *scene, *mode;
         double untilFirstQuestionMs;  // after the slide
+        double afterWrongMs;          // until the next sign (practice shows the right one first)
     } cases[] = {
-        {"practice", "scr_quindle_practice", "practice", 0},
-        {"play", "scr_quindle_challenge", "challenge", 4000},
+        {"practice", "scr_quindle_practice", "practice", 0, 400 + 2200},
+        {"play", "scr_quindle_challenge", "challenge", 4000, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -54,7 +55,7 @@ TEST(Recording, PracticeAndChallengeAnswersLandInTheHistory) {
                             {"correct", 0},
                             {"answer_ms", 1500},
                             {"day", "2024-05-10"}});
-        app.advance(400);  // the mark fades and the next sign comes
+        app.advance(c.afterWrongMs);  // the mark fades and the next sign comes
         s = app.state()["scene_state"];
         app.advance(800);
         app.ok({{"op", "tap"}, {"text", label(s["right_answer"])}});

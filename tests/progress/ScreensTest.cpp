@@ -341,4 +341,18 @@ TEST(Review, SpeaksTheInterfaceLanguageAndBreaksALongTell) {
     EXPECT_EQ(first + " " + second, "Zeigefinger und Daumen zur Seite");
 }
 
+// A number practice got wrong comes back in review like a letter, with the number it was taken
+// for among its choices.
+TEST(Review, AsksTheNumbersPracticeGotWrong) {
+    SeededDocuments docs({{"7", "8", 2 * kDay}, {"k", "k", 3 * kDay}});
+    auto app = launch(docs);
+    app->goTo("scr_review");
+    json s = sceneState(*app);
+    EXPECT_EQ(s["review_list"], json::parse(R"(["7","k"])"));
+    EXPECT_EQ(s["right_answer"], "7");
+    std::set<std::string> choices(s["question_list"].begin(), s["question_list"].end());
+    EXPECT_TRUE(choices.count("8"));
+    EXPECT_FALSE(app->find("text", "8").is_null());
+}
+
 }  // namespace

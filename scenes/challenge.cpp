@@ -1,5 +1,5 @@
 // The timed challenge: three lights, then signs to name against a burning fuse; at the end the
-// explosion, the game-over panel, the level record and the total-score upload.
+// explosion, the game-over panel (home, or play again), the level record and the total-score upload.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
 #include "scenes/scene_table.h"
+#include "ui/Button.h"
 
 namespace quindle {
 namespace {
@@ -357,6 +358,7 @@ private:
         box->x = width() / 2, box->y = 200;
 
         addHomeButton(*questionLayer_, engine().stage(), "panel_home", 100, width() / 2, 380, [this] { go_home(); });
+        addPlayAgain();
 
         record_level_result();
 
@@ -374,6 +376,35 @@ private:
         };
         line("panel_highscore", translations("highscore", lang) + ":" + std::to_string(high), 170);
         line("panel_score", translations("score", lang) + ":" + std::to_string(gameScore_), 210);
+    }
+
+    // Between the scores and home: another game at once, counted for the level reached.
+    void addPlayAgain() {
+        eng::ButtonOptions o;
+        o.name = "panel_again";
+        o.defaultFile = "images/wood_panel.png";
+        o.width = 150, o.height = 44;
+        o.label = translations("Retry", globals().lang);
+        o.font = font();
+        o.fontSize = 20;
+        o.onRelease = [this](const eng::TouchEvent&) { play_again(); };
+        auto* b = questionLayer_->add<eng::Button>(engine().stage(), o);
+        b->x = width() / 2, b->y = 290;
+        if (eng::Text* t = b->label()) fitWidth(t, o.width - 16);
+    }
+
+    // A new game in place, from the three lights, as if the screen had just been shown.
+    void play_again() {
+        if (gameState_ != GameState::Over) return;
+        stopGame();
+        particles_->clear();
+        create_effects(*particles_, engine().audio(), width(), height());
+        letters_ = alphabet();
+        shuffle_list(letters_, engine().random());
+        score_->setText("0");
+        clock_->setText("");
+        myapp().play("drop1");
+        practice_start();
     }
 
     void record_level_result() {

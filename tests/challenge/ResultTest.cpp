@@ -142,6 +142,47 @@ TEST(ChallengeResult, TheNextGameOfTheRunCountsForTheLevelReached) {
     std::filesystem::remove_all(docs);
 }
 
+// The panel's second button plays again in place: the panel goes, the three lights count down
+// from a score of 0 and a full clock, and that game's result is recorded and sent as the first
+// one's was, for the level the first one reached.
+TEST(ChallengeResult, PlayAgainStartsANewGameInPlace) {
+    Server server;
+    const std::string docs = documentsWith(json::array({record(0, false), record(500, true), record(0, false)}));
+    {
+        Game g({"--server", server.stub.base()}, docs);
+        g.open();
+        play(g, 2, 0);
+        EXPECT_EQ(g.text("panel_again"), "Retry");
+        g.app.tapName("panel_again");
+        g.frames(1);
+        for (const char* gone : {"panel_sheet", "box_black", "panel_home", "panel_again", "panel_score"})
+            EXPECT_FALSE(g.shows(gone)) << gone;
+        json s = g.scene();
+        EXPECT_EQ(s["game_state"], "countdown");
+        EXPECT_EQ(s["game_score"], 0);
+        EXPECT_EQ(s["game_time"], 20);
+        EXPECT_EQ(s["current_level"], 2);
+        EXPECT_EQ(g.text("scoreText"), "0");
+        const double again = g.now;
+        g.to(again + 4100);
+        EXPECT_EQ(g.scene()["game_state"], "playing");
+        EXPECT_TRUE(g.shows("Img_Bomb"));
+        g.answer(false);
+        g.to(again + 25500);
+        ASSERT_EQ(g.scene()["game_state"], "over");
+        EXPECT_EQ(g.text("panel_score"), "Score:-100");
+        const json levels = readLevels(docs);
+        EXPECT_EQ(levels[0], record(200, true, 200));
+        EXPECT_EQ(levels[1], record(500, true, -100));
+        g.app.settle();
+        EXPECT_EQ(server.totalScoreRequests().size(), 2u);
+        g.app.tapName("panel_home");
+        g.frames(6);
+        EXPECT_EQ(g.app.scene(), "scr_main");
+    }
+    std::filesystem::remove_all(docs);
+}
+
 TEST(ChallengeResult, WithoutANetworkTheResultIsStillSavedAndShown) {
     std::string deadServer;
     {

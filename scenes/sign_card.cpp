@@ -86,6 +86,8 @@ private:
         addArrow("right_arrow", "button/btn_right_arrow.png", width() - kArrowSize / 2, true);
         addHandSwitch();
         if (canCheckSigns(engine())) addTryButton();
+        else if (engine().camera().available() && !engine().camera().hasPreview())
+            addNoCheckLine();
         pictureLayer_ = &overlay("picture_layer");
         myapp().imageNo = clampedImageNo(size());
         display_quindle();
@@ -129,6 +131,17 @@ private:
 
     // "Now you try": the camera watches the learner sign this card, and back comes here. Only
     // where there is a camera to watch with.
+    // A camera that only takes photos (a photo file given for the camera): the check needs a
+    // moving picture, which is said where its button would be.
+    void addNoCheckLine() {
+        auto* line = view().add<eng::Text>(signCheckText("needs_live_camera", globals().lang), myapp().fontBold, 11);
+        line->name = "no_sign_check";
+        line->outlineWidth = 1.5f;
+        line->outline = eng::Color::rgb(70, 40, 15, 230);
+        line->x = width() / 2 - 104, line->y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f + 12;
+        fitWidth(line, 150);
+    }
+
     void addTryButton() {
         const float x = width() / 2 - kTryButtonOffset, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
         auto go = [this] {

@@ -63,7 +63,11 @@ Mask fingersOf(const signcheck::Correction& c) {
         case K::PointSideways:
         case K::PointDown:
         case K::Shake:
-        case K::HoldStill: return 0;
+        case K::HoldStill:
+        case K::FacePalm:
+        case K::MoveBack:
+        case K::MoveCloser:
+        case K::WholeHand: return 0;
         case K::DrawJ: return bit(F::Pinky);
         case K::DrawZ: return bit(F::Index);
         case K::ThumbOut:
@@ -282,6 +286,7 @@ private:
     std::optional<signcheck::Hand> seen_;
     std::optional<signcheck::Attempt> attempt_;  // the sign asked now
     std::vector<signcheck::Correction> corrections_;
+    bool lookFailed_ = false;  // a frame could not be looked at (said once on the console)
     bool seenRight_ = false;
     double progress_ = 0;  // through the hold
     double shownAt_ = 0;
@@ -595,7 +600,16 @@ private:
                 judgedFrame_ = s.frame;
                 ++looks_;
                 seen_ = s.hand;
-                judge();
+                if (!s.failure.empty()) {
+                    // Said once on the console; on screen for as long as frames keep failing.
+                    if (!lookFailed_)
+                        eng::consoleLine("Sign check: a camera frame could not be looked at: " + s.failure);
+                    lookFailed_ = true;
+                    setStatus("cannot_look");
+                    markChanges();
+                } else {
+                    judge();
+                }
             }
         }
     }

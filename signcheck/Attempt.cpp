@@ -20,15 +20,18 @@ Features featuresOf(const Hand& hand) {
     Features picture = featuresOf(signerFrame(hand.image));
     f.pointing = picture.pointing;
     f.facing = picture.facing;
-    // The picture shows where the thumb's tip and the fingertips are better than the metric
-    // points do; in a fist the two readings of where the thumb lies are both needed (a drawn
-    // fist's thumb is read in much the same place whatever the sign).
+    // The picture shows where the thumb and the fingertips are far better than the metric points
+    // do (those guess at depth): how they meet, and so where the thumb lies.
     f.thumbTip = picture.thumbTip;
     f.tipHeight = picture.tipHeight;
-    bool fist = std::all_of(f.bend.begin() + 1, f.bend.end(), [](float b) { return b >= 0.6f; });
-    // Fingertips both readings rest on the thumb (E) say where it is: under them.
-    bool under = f.tipsOnThumb && picture.tipsOnThumb;
-    if (fist && !under && (picture.thumb != f.thumb || picture.thumbFinger != f.thumbFinger)) f.thumbUnsure = true;
+    f.tipGap = picture.tipGap;
+    f.touchesThumb = picture.touchesThumb;
+    f.thumbAcross = picture.thumbAcross;
+    f.thumbRise = picture.thumbRise;
+    f.indexPointing = picture.indexPointing;
+    f.thumb = picture.thumb;
+    f.thumbFinger = picture.thumbFinger;
+    f.tipsOnThumb = picture.tipsOnThumb;
     return f;
 }
 
@@ -50,6 +53,17 @@ Attempt::State Attempt::update(double ms, const std::optional<Hand>& seen) {
         hold_.update(false, ms);
         s.accepted = accepted();
         s.progress = accepted() ? 1 : 0;
+        return s;
+    }
+    if (auto problem = placementProblem(*seen)) {
+        // Its shape is not judged from where it is: the place first, no finger to fix.
+        track_.clear();
+        shapes_.clear();
+        hold_.update(false, ms);
+        s.corrections = {Correction{*problem}};
+        s.accepted = accepted();
+        s.progress = accepted() ? 1 : 0;
+        if (s.accepted) s.corrections.clear();
         return s;
     }
     Hand hand = *seen;

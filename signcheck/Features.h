@@ -37,8 +37,9 @@ struct Features {
     std::array<bool, kFingers> touchesThumb{};
     // The middle finger crossed over the first (R).
     bool crossed = false;
-    // The mean angle, in degrees, between neighbouring straight fingers in the palm's
-    // plane (V, 4 and 5 apart; U and B together); 0 with fewer than two straight fingers.
+    // How far apart neighbouring straight fingertips are, against the room between their
+    // knuckles, on average (about 1 side by side as in U and B, 2 spread as in V and 4); 0 with
+    // fewer than two straight fingers.
     float spread = 0;
     // A fist whose fingertips rest on the thumb instead of closing into the palm (E).
     bool tipsOnThumb = false;
@@ -47,15 +48,32 @@ struct Features {
     // out is (5, not 8's read as open), how high it reaches (6 brings it down to the little
     // finger's tip, low in the palm; W holds the little finger's nail higher up).
     Point thumbTip;
-    // The thumb's place could not be read surely (a camera's two readings of a fist disagree):
-    // no sign that asks for a place is right with it.
-    bool thumbUnsure = false;
     // Where the fingers point, in the signer's frame (unit vector wrist to middle knuckle), and
     // where the palm faces.
     Point pointing, facing;
     // The hand's size: wrist to middle knuckle, in the landmarks' unit.
     float palmLength = 0;
+
+    // As the picture seen from the front shows them (x and y alone, in the picture's palm
+    // lengths): what a camera reads most surely of a real hand, whose depth it guesses.
+    // Per finger, how far its tip is from the thumb's tip (a touch is under kTouchGap).
+    std::array<float, kFingers> tipGap{};
+    // Where the thumb's tip lies across the fingers, in fingers: 0 over the first finger's
+    // middle joint, 1 the middle finger's, 2 the ring finger's, 3 the little finger's; below 0
+    // outside the first finger (A), past 3 outside the little finger.
+    float thumbAcross = 0;
+    // How high the thumb's tip is above the row of knuckles, in palm lengths (a fist's thumb
+    // laid across the fingers is above it, E's folded under the fingertips at it).
+    float thumbRise = 0;
+    // Per finger and its neighbour toward the little finger (first to ring), their tips' distance
+    // against their knuckles'.
+    std::array<float, kFingers> tipsApart{};
+    // Which way the first finger points, from its knuckle to its tip (G sideways, Q down).
+    Point indexPointing;
 };
+
+// Thumb and fingertip this close in the picture (palm lengths) touch.
+constexpr float kTouchGap = 0.3f;
 
 // `hand` in the signer's frame (x to the signer's left, y up, z toward the viewer), any unit,
 // a right hand (mirror a left hand first).

@@ -5,6 +5,7 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PalmDetector.h"
@@ -114,6 +115,7 @@ private:
         net_.forward(out, std::vector<cv::String>{"Identity", "Identity_1", "Identity_3"});
         if (out.size() != 3 || out[0].total() != 63 || out[1].total() != 1 || out[2].total() != 63) return std::nullopt;
         Hand hand;
+        hand.frameW = frame.cols, hand.frameH = frame.rows;
         hand.presence = out[1].ptr<float>()[0];
         if (!(hand.presence >= kMinPresence)) return std::nullopt;
         const float* p = out[0].ptr<float>();
@@ -136,6 +138,26 @@ private:
 };
 
 }  // namespace
+
+std::optional<Correction::Kind> placementProblem(const Hand& hand) {
+    using K = Correction::Kind;
+    if (hand.frameW <= 0 || hand.frameH <= 0) return std::nullopt;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const Point& p : hand.image)
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    const float w = float(hand.frameW), h = float(hand.frameH);
+    // The network places the joints it cannot see beyond the picture's edge: a fingertip at the
+    // edge or past it is cut off.
+    const float edge = 0.01f * std::min(w, h);
+    if (x0 < edge || y0 < edge || x1 > w - edge || y1 > h - edge) return K::WholeHand;
+    // Filling most of the picture, the hand is too near for its fingers to be read; a palm a
+    // few dozen pixels long is too far.
+    const Point a = hand.image[kWrist], b = hand.image[fingerPoint(Finger::Middle, 0)];
+    const float palm = std::hypot(a.x - b.x, a.y - b.y);
+    if (y1 - y0 > kNearShare * h || x1 - x0 > kNearShare * w || palm > kNearPalmShare * h) return K::MoveBack;
+    if (palm < kFarShare * h) return K::MoveCloser;
+    return std::nullopt;
+}
 
 void setInferenceThreads(int n) { cv::setNumThreads(n > 0 ? n : -1); }
 

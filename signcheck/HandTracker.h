@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Landmarks.h"
+#include "SignJudge.h"
 
 namespace signcheck {
 
@@ -24,7 +25,13 @@ struct Hand {
     float presence = 0;
     // The palm detector's score, when this frame had to look for the palm; else 0.
     float palmScore = 0;
+    // The frame the hand was seen in, in pixels (0: not known).
+    int frameW = 0, frameH = 0;
 };
+
+// Whether a hand sits in its frame so that its shape can be judged: nothing when it does, else
+// what the learner should do (move back, come closer, bring the whole hand into the picture).
+std::optional<Correction::Kind> placementProblem(const Hand& hand);
 
 // The picture's points in the signer's frame (x to the picture's right, y up, z toward the
 // camera), in pixels: the network's landmarks in the picture plane, which it reads more surely
@@ -64,6 +71,13 @@ public:
 
 // How many threads the networks may use (OpenCV's own pool; 0: as many as there are cores).
 void setInferenceThreads(int n);
+
+// A hand whose landmarks span more than this share of the picture's height or width, or whose
+// palm is longer than kNearPalmShare of its height, is too near; one whose palm (wrist to middle knuckle) is shorter
+// than this share of the height, too far (a hand held in the guide box spans about half the height, its palm a fifth).
+constexpr float kNearShare = 0.85f;
+constexpr float kNearPalmShare = 0.5f;
+constexpr float kFarShare = 0.06f;
 
 // Below this presence the landmarks are taken as no hand and tracking stops.
 constexpr float kMinPresence = 0.5f;

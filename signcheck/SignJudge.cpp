@@ -3,7 +3,9 @@
 #include "SignJudge.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace signcheck {
 
@@ -15,13 +17,27 @@ constexpr float kBendSlack = 0.25f;
 // holding it.
 constexpr float kTurnSlackDeg = 40;
 
-// A tucked thumb (T, N, M) and one folded under the fingertips (E) bend fully: one bent this
-// much less is not tucked in its place (a camera reads N's thumb lying straight along the
-// fingers, under T's first finger, and M's under fingertips that rest on it as E's).
-constexpr float kThumbBendSlack = 0.35f;
-// Where the thumb meets a finger that comes down to it (7, 6), its tip this close in height to
-// the sign's (W holds the little finger's nail higher up).
-constexpr float kThumbUpSlack = 0.15f;
+// A thumb read on the tip of a finger the sign closes holds it down once that finger is bent this
+// far (the first finger as I closes it; the middle finger closed into the palm, not curved round
+// to the thumb as in D; the ring and little finger the thumb holds in U, V and W, which a camera
+// reads only half closed).
+constexpr std::array<float, kFingers> kHeldDownBend = {1, 0.6f, 0.8f, 0.45f, 0.45f};
+// Closed, in a hand held sideways or down: a camera reads the curled fingers of a hand seen from
+// its side only half closed.
+constexpr float kClosedSideways = 0.3f;
+// K and P hold the middle finger angled away from the first: their tips this far apart against
+// their knuckles (H's lie side by side).
+constexpr float kAngledApart = 1.6f;
+// A palm facing the camera this much (the z of its unit normal) is asked of the learner's
+// facing it too; one facing away by more than kFacesAway shows the back of the hand.
+constexpr float kFacesCamera = 0.5f;
+constexpr float kFacesAway = 0.4f;
+// A hand held sideways points no more up or down than this (the y of its unit direction: about
+// 50 degrees); one held down no more up than this (about 35 degrees above level).
+constexpr float kSidewaysMostY = 0.75f;
+constexpr float kDownMostY = 0.55f;
+// A first finger pointing down at least this much (about 35 degrees below level): Q, not G.
+constexpr float kIndexDownY = 0.55f;
 // A thumb the sign holds far out to the side (5, L, Y, 3, 10: a palm length across) this close
 // to it across the palm (an 8 read with its fingers open keeps its thumb near the first finger).
 constexpr float kThumbOutSlack = 0.4f;
@@ -29,12 +45,19 @@ constexpr float kThumbOutSlack = 0.4f;
 // C just because each finger is within the slack of one).
 constexpr float kCurveSlack = 0.12f;
 
+// A hooked finger's tip is lower than this above its knuckle (palm lengths; a straight first
+// finger's is about 0.9).
+constexpr float kHookTipBelow = 0.7f;
+
 // A curled finger's tip lies at least this far below its knuckle (palm lengths; X's hooked tip
 // stays above it).
 constexpr float kTipDown = 0.1f;
 
-// Neighbouring straight fingers further apart than this are spread (V, 4).
-constexpr float kSpreadDeg = 5;
+// Neighbouring straight fingertips further apart than this, against their knuckles, are spread
+// (V, 4); closer, together (U, B). A learner's fingers are told to move only when clearly off, on
+// the far side of a band around it (a child's small hand reads its tips' gap less surely).
+constexpr float kApart = 1.4f;
+constexpr float kApartBand = 0.08f;
 
 // Apart or together is asked for only where the sign holds two neighbouring fingers quite
 // straight (not K's half-bent middle finger, whose spread a camera cannot read), and no fingertip
@@ -53,6 +76,31 @@ Direction directionOf(Point pointing) {
     if (pointing.y > 0.6f) return Direction::Up;
     if (pointing.y < -0.6f) return Direction::Down;
     return Direction::Sideways;
+}
+
+// The hand's direction, judged as loosely as the sign allows. A sign held up may lean its own
+// way; one held sideways (G, H) may point across the body, out to the side or at the camera, as
+// real signers do, but not up or down; one held down (P, Q) may point forward and down, only not
+// up, and Q's first finger itself points down (a G pointed a little low is still a G).
+std::optional<Correction> directionCorrection(const Features& learner, const Features& target) {
+    using K = Correction::Kind;
+    switch (directionOf(target.pointing)) {
+        case Direction::Up: {
+            float turn = std::acos(std::clamp(dot(learner.pointing, target.pointing), -1.f, 1.f)) * 180 / 3.14159265f;
+            if (turn > kTurnSlackDeg) return Correction{K::PointUp};
+            return std::nullopt;
+        }
+        case Direction::Sideways:
+            if (std::abs(learner.pointing.y) > kSidewaysMostY || learner.indexPointing.y < -kIndexDownY)
+                return Correction{K::PointSideways};
+            return std::nullopt;
+        case Direction::Down:
+            if (learner.pointing.y > kDownMostY) return Correction{K::PointDown};
+            if (target.bend[int(Finger::Middle)] > 0.6f && learner.indexPointing.y > -kIndexDownY)
+                return Correction{K::PointDown};
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -88,6 +136,10 @@ std::string messageKey(const Correction& c) {
         case K::DrawZ: return "fix_draw_z";
         case K::Shake: return "fix_shake";
         case K::HoldStill: return "fix_hold_still";
+        case K::FacePalm: return "fix_face_palm";
+        case K::MoveBack: return "fix_move_back";
+        case K::MoveCloser: return "fix_move_closer";
+        case K::WholeHand: return "fix_whole_hand";
     }
     return "";
 }
@@ -120,6 +172,10 @@ std::string englishText(const Correction& c) {
         case K::DrawZ: return "Draw a Z in the air with your first finger.";
         case K::Shake: return "Twist your hand quickly from side to side.";
         case K::HoldStill: return "Hold your hand still.";
+        case K::FacePalm: return "Turn your palm toward the camera.";
+        case K::MoveBack: return "Move your hand back.";
+        case K::MoveCloser: return "Bring your hand closer.";
+        case K::WholeHand: return "Hold your whole hand in the box.";
     }
     return "";
 }
@@ -129,30 +185,43 @@ Verdict judge(const Features& learner, const Features& target) {
     Verdict v;
     auto& out = v.corrections;
 
-    float turn = std::acos(std::clamp(dot(learner.pointing, target.pointing), -1.f, 1.f)) * 180 / 3.14159265f;
-    if (turn > kTurnSlackDeg) {
-        Direction d = directionOf(target.pointing);
-        out.push_back({d == Direction::Up ? K::PointUp : d == Direction::Down ? K::PointDown : K::PointSideways});
+    if (auto turn = directionCorrection(learner, target)) out.push_back(*turn);
+    // The back of the hand toward the camera (or the other hand held up): nothing else reads
+    // right, the thumb and fingers being on the wrong sides.
+    if (target.facing.z > kFacesCamera && learner.facing.z < -kFacesAway) {
+        out.push_back({K::FacePalm});
+        v.right = false;
+        return v;
     }
 
     bool thumbRight = learner.thumb == target.thumb;
     if (thumbRight && (target.thumb == ThumbPlace::Under || target.thumb == ThumbPlace::Tip))
         thumbRight = learner.thumbFinger == target.thumbFinger;
     // A thumb laid across fingers the sign closes (S, U), or holding the closed little finger down
-    // (W), rests near their tips: a camera often reads it as touching one, which is right as long
-    // as that finger is closed (not D's loop) and, for the ring and little finger, the thumb is as
-    // high as the sign holds it (6 brings the little finger down to the thumb, W holds it high).
+    // (W, and 6 which is the same handshape), rests near their tips: a camera often reads it as
+    // touching one, which is right as long as that finger is closed far enough (not D's loop).
     int touched = int(learner.thumbFinger);
     if ((target.thumb == ThumbPlace::Across || target.thumb == ThumbPlace::Palm) && learner.thumb == ThumbPlace::Tip &&
-        target.bend[touched] >= 0.85f && learner.bend[touched] >= 0.6f &&
-        (touched < int(Finger::Ring) || std::abs(learner.thumbTip.y - target.thumbTip.y) <= kThumbUpSlack))
+        target.bend[touched] >= 0.85f && learner.bend[touched] >= kHeldDownBend[touched])
         thumbRight = true;
-    if (learner.thumbUnsure) thumbRight = false;
-    if ((target.thumb == ThumbPlace::Under || target.tipsOnThumb) && target.bend[0] - learner.bend[0] > kThumbBendSlack)
-        thumbRight = false;
-    if (target.thumb == ThumbPlace::Tip && target.thumbFinger >= Finger::Ring &&
-        std::abs(learner.thumbTip.y - target.thumbTip.y) > kThumbUpSlack)
-        thumbRight = false;
+    // Held along a straight first finger (G, Q), the thumb may lie beside it, reach out along it
+    // or rise beside it; K and P's thumb between the fingers presses against the middle finger,
+    // and 1's may rest beside the curled fingers rather than across them.
+    bool indexStraight = target.bend[int(Finger::Index)] < 0.3f;
+    if (target.thumb == ThumbPlace::Beside && indexStraight && learner.thumb != ThumbPlace::Tip &&
+        learner.thumb != ThumbPlace::Palm)
+        thumbRight = true;
+    // A hand held sideways over its curled fingers (H): the thumb over them shows beside the
+    // first finger's base.
+    if (target.thumb == ThumbPlace::Across && directionOf(target.pointing) == Direction::Sideways &&
+        learner.thumb == ThumbPlace::Between)
+        thumbRight = true;
+    if (target.thumb == ThumbPlace::Between && learner.thumb == ThumbPlace::Tip &&
+        learner.thumbFinger == Finger::Middle)
+        thumbRight = true;
+    if (target.thumb == ThumbPlace::Across && indexStraight && target.bend[int(Finger::Middle)] > 0.85f &&
+        learner.thumb == ThumbPlace::Beside)
+        thumbRight = true;
     if (target.thumb == ThumbPlace::Out && target.thumbTip.x < -0.6f &&
         learner.thumbTip.x > target.thumbTip.x + kThumbOutSlack)
         thumbRight = false;
@@ -171,11 +240,14 @@ Verdict judge(const Features& learner, const Features& target) {
     for (int f = 1; f < kFingers; ++f) {
         float d = learner.bend[f] - target.bend[f];
         // X's hook bends the finger with its knuckle straight: not a finger closed at the knuckle.
-        if (target.bend[f] >= 0.4f && target.bend[f] < 0.85f && target.knuckle[f] <= 0.3f &&
-            learner.knuckle[f] > 0.4f) {
+        bool hook = target.bend[f] >= 0.4f && target.bend[f] < 0.85f && target.knuckle[f] <= 0.3f;
+        if (hook && learner.knuckle[f] > 0.4f) {
             fingers.push_back({learner.knuckle[f] - target.knuckle[f], {K::Straighten, Finger(f)}});
             continue;
         }
+        // A real hook reads less bent than a drawn one: bent at all, its tip well below where a
+        // straight finger's would be, is a hook.
+        if (hook && learner.bend[f] >= 0.3f && learner.tipHeight[f] < kHookTipBelow) continue;
         // A finger the sign closes is closed enough once clearly bent along the finger, the
         // first and middle finger at the knuckle too (X's hook is not a fist; a camera reads the
         // knuckles of the ring and little finger folded behind the others poorly) or with its tip
@@ -184,7 +256,16 @@ Verdict judge(const Features& learner, const Features& target) {
         // pictures) never quite reach a full fist or a ruler-straight finger.
         bool knuckleClosed = f > 2 || learner.knuckle[f] >= 0.4f;
         bool tipFoldedDown = learner.bend[f] >= 0.45f && learner.tipHeight[f] <= -kTipDown;
-        if (target.bend[f] >= 0.85f && ((learner.bend[f] >= 0.6f && knuckleClosed) || tipFoldedDown)) continue;
+        bool sideOn = directionOf(target.pointing) != Direction::Up && learner.bend[f] >= kClosedSideways;
+        if (target.bend[f] >= 0.85f && ((learner.bend[f] >= 0.6f && knuckleClosed) || tipFoldedDown || sideOn))
+            continue;
+        // A closed finger the thumb holds down at its tip (W's little finger, 6's).
+        bool heldDown = (target.thumb == ThumbPlace::Across || target.thumb == ThumbPlace::Palm) &&
+                        learner.thumb == ThumbPlace::Tip && int(learner.thumbFinger) == f &&
+                        learner.bend[f] >= kHeldDownBend[f];
+        if (target.bend[f] >= 0.85f && heldDown) continue;
+        // E's fingers hooked over the thumb: hooked is all they need be (tipsOnThumb says so).
+        if (target.tipsOnThumb && learner.tipsOnThumb) continue;
         if (target.bend[f] <= 0.15f && learner.bend[f] <= 0.35f) continue;
         if (std::abs(d) > kBendSlack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
     }
@@ -207,9 +288,13 @@ Verdict judge(const Features& learner, const Features& target) {
     std::stable_sort(fingers.begin(), fingers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& f : fingers) out.push_back(f.second);
 
+    if (target.thumb == ThumbPlace::Between && target.tipsApart[int(Finger::Index)] > kAngledApart &&
+        learner.tipsApart[int(Finger::Index)] <= kAngledApart)
+        out.push_back({K::Spread, Finger::Index});
     if (learner.crossed != target.crossed) out.push_back({target.crossed ? K::Cross : K::Uncross, Finger::Middle});
     // Apart or together once the rest is right.
-    bool targetApart = target.spread > kSpreadDeg, learnerApart = learner.spread > kSpreadDeg;
+    bool targetApart = target.spread > kApart;
+    bool learnerApart = learner.spread > (targetApart ? kApart - kApartBand : kApart + kApartBand);
     if (out.empty() && spreadMatters(target) && targetApart != learnerApart)
         out.push_back({targetApart ? K::Spread : K::Together, Finger::Index});
     if (learner.tipsOnThumb != target.tipsOnThumb)

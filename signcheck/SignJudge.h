@@ -32,7 +32,12 @@ struct Correction {
         DrawZ,          // draw a Z in the air with the first finger
         Shake,          // twist the hand quickly to and fro (10)
         HoldStill,      // hold the hand still (the sign does not move)
+        FacePalm,       // turn the palm toward the camera (the back of the hand shows)
+        MoveBack,       // the hand is too near the camera to judge
+        MoveCloser,     // ... too far
+        WholeHand,      // part of the hand is outside the picture
     };
+    static constexpr Kind kLastKind = Kind::WholeHand;  // for going through every kind
     Kind kind;
     Finger finger = Finger::Index;
     bool operator==(const Correction&) const = default;

@@ -1,6 +1,7 @@
 #include "Watcher.h"
 
 #include <chrono>
+#include <exception>
 
 namespace signcheck {
 
@@ -62,13 +63,28 @@ void Watcher::run() {
             resetNow = resetWanted_;
             resetWanted_ = false;
         }
-        if (resetNow) tracker_->reset();
-        std::optional<Hand> hand = tracker_->track(frame.data(), w, h);
+        std::optional<Hand> hand;
+        std::string failure;
+        // The networks' library throws on what it cannot do; the thread carries on with the next
+        // frame (the tracker starts afresh), and the screen is told.
+        try {
+            if (resetNow) tracker_->reset();
+            hand = tracker_->track(frame.data(), w, h);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown error";
+        }
+        if (!failure.empty()) {
+            try {
+                tracker_->reset();
+            } catch (...) {}
+        }
         // The picture is not kept past its look.
         std::fill(frame.begin(), frame.end(), uint8_t(0));
         {
             std::lock_guard lock(mutex_);
-            latest_ = {std::move(hand), number};
+            latest_ = {std::move(hand), number, std::move(failure)};
         }
         changed_.notify_all();
     }

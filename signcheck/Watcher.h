@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace signcheck {
 struct Sighting {
     std::optional<Hand> hand;  // nothing: no hand in that frame
     uint64_t frame = 0;        // the number submit() returned for the frame it was read from
+    // Why the frame could not be looked at (the networks failed on it: a bad frame, no memory);
+    // empty when it was. The next frame is looked at afresh.
+    std::string failure;
 };
 
 class Watcher {

@@ -90,17 +90,19 @@ TEST(Features, ReadTheThumbAndFingersOfTheSigns) {
     EXPECT_FALSE(target("u").crossed);
     EXPECT_TRUE(target("e").tipsOnThumb);
     EXPECT_FALSE(target("s").tipsOnThumb);
-    EXPECT_GT(target("v").spread, 12);
-    EXPECT_LT(target("u").spread, 3);
+    EXPECT_GT(target("v").spread, 1.6f);
+    EXPECT_LT(target("u").spread, 1.3f);
     EXPECT_NEAR(target("5").pointing.y, 1, 0.05);
     EXPECT_NEAR(target("g").pointing.x, 1, 0.05);
     EXPECT_LT(target("q").pointing.y, -0.9f);
 }
 
-// Signs the judge cannot tell apart from one still hand: the same handshape (F and 9, V and 2),
+// Signs the judge cannot tell apart from one still hand: the same handshape (F and 9, V and 2,
+// W and 6),
 // or the same shape told apart by its movement (I and J, 1 and Z: see MovementTest).
 const std::set<std::pair<std::string, std::string>> kSameShape = {{"f", "9"}, {"9", "f"}, {"v", "2"}, {"2", "v"},
-                                                                  {"i", "j"}, {"j", "i"}, {"1", "z"}, {"z", "1"}};
+                                                                  {"w", "6"}, {"6", "w"}, {"i", "j"}, {"j", "i"},
+                                                                  {"1", "z"}, {"z", "1"}};
 
 TEST(Judge, EverySignHeldALittleDifferentlyIsItselfAndNoOther) {
     std::vector<std::string> signs = referenceSigns();
@@ -184,20 +186,13 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
         std::optional<Correction> first;  // nothing: still right
     };
     for (const Case& c : std::vector<Case>{
-             // N read as T: a tucked thumb read lying straight is not under T's first finger.
-             {"t", "thumb read straight", [](Features& f) { f.bend[0] = 0.5f; }, Correction{K::ThumbUnder}},
              {"b", "thumb a little less folded", [](Features& f) { f.bend[0] = 0.72f; }, std::nullopt},
              // 8 read with open fingers as 5: its thumb stays near the first finger.
              {"5", "thumb tip near the first finger", [](Features& f) { f.thumbTip.x = -0.42f; },
               Correction{K::ThumbOut, Finger::Thumb}},
              {"5", "thumb tip a little less far out", [](Features& f) { f.thumbTip.x = -0.78f; }, std::nullopt},
-             // M read as S: the two readings of a fist's thumb disagree.
-             {"s", "thumb unsure", [](Features& f) { f.thumbUnsure = true; },
-              Correction{K::ThumbAcross, Finger::Thumb}},
-             // W read as 6: its thumb holds the little finger's nail higher up.
-             {"6", "thumb tip higher", [](Features& f) { f.thumbTip.y += 0.24f; },
-              Correction{K::ThumbTouch, Finger::Pinky}},
-             {"6", "thumb tip a little higher", [](Features& f) { f.thumbTip.y += 0.07f; }, std::nullopt},
+             // 6 and W are one handshape: the thumb may hold the little finger as high as it likes.
+             {"6", "thumb tip higher, as in W", [](Features& f) { f.thumbTip.y += 0.24f; }, std::nullopt},
              // 5 read as C: every finger within the slack of C's, the hand as a whole too open.
              {"c", "all fingers more open",
               [](Features& f) {
@@ -235,15 +230,49 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
              {"w", "thumb read on the closed little finger's tip",
               [](Features& f) { f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Pinky, f.bend[4] = 0.66f; },
               std::nullopt},
-             {"w", "thumb read on the little finger's tip, low as in 6",
+             // ... and a real W's little finger, held by the thumb, reads half closed.
+             {"w", "thumb on the tip of a little finger read half closed, low as in 6",
               [](Features& f) {
-                  f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Pinky, f.bend[4] = 0.66f, f.thumbTip.y -= 0.24f;
+                  f.thumb = ThumbPlace::Tip, f.thumbFinger = Finger::Pinky, f.bend[4] = 0.5f, f.thumbTip.y -= 0.24f;
               },
-              Correction{K::ThumbPalm, Finger::Thumb}},
-             // M read as E: fingertips resting on a thumb that lies nearly straight under them.
-             {"e", "thumb read less folded", [](Features& f) { f.bend[0] = 0.47f; },
-              Correction{K::ThumbAcross, Finger::Thumb}},
-             {"e", "thumb read a little less folded", [](Features& f) { f.bend[0] = 0.72f; }, std::nullopt},
+              std::nullopt},
+             // A sideways hand's curled fingers read half closed (H, G, P, Q); one held up must close.
+             {"h", "ring and little finger read half closed", [](Features& f) { f.bend[3] = f.bend[4] = 0.4f; },
+              std::nullopt},
+             {"u", "ring and little finger read half closed", [](Features& f) { f.bend[3] = f.bend[4] = 0.4f; },
+              Correction{K::Bend, Finger::Ring}},
+             // G and H held sideways the other way, or pointing at the camera; not up, not down.
+             {"g", "pointing out to the other side",
+              [](Features& f) {
+                  f.pointing = {-0.9f, 0.4f, 0};
+              },
+              std::nullopt},
+             {"g", "pointing down",
+              [](Features& f) {
+                  f.pointing = {0.3f, -0.9f, 0}, f.indexPointing = {0.3f, -0.9f, 0};
+              },
+              Correction{K::PointSideways}},
+             {"h", "pointing up",
+              [](Features& f) {
+                  f.pointing = {0.2f, 0.95f, 0};
+              },
+              Correction{K::PointSideways}},
+             // P points forward and down, its first finger often level; Q's first finger itself points down.
+             {"p", "pointing level, middle finger down",
+              [](Features& f) {
+                  f.pointing = {-0.9f, 0.4f, 0};
+              },
+              std::nullopt},
+             {"q", "first finger level",
+              [](Features& f) {
+                  f.pointing = {-0.98f, -0.2f, 0}, f.indexPointing = {-1, 0, 0};
+              },
+              Correction{K::PointDown}},
+             {"q", "first finger down, the hand level",
+              [](Features& f) {
+                  f.pointing = {-0.98f, -0.2f, 0}, f.indexPointing = {-0.5f, -0.86f, 0};
+              },
+              std::nullopt},
              // 1 read as D: the fingers D curves round to the thumb read closed into the palm, each
              // within the slack of D's.
              {"d", "middle, ring and little finger closed further",
@@ -328,8 +357,9 @@ TEST(Features, AThumbOverABentRingAndLittleFingerLiesAcrossThem) {
     }
 }
 
-// A tracked fist's thumb counts only where its metric and picture points put it in one place.
-TEST(Features, AFistsThumbReadTwoWaysIsUnsure) {
+// A tracked hand's thumb is placed where its picture shows it: the network's metric points guess
+// at depth, and a real fist's thumb is read in much the same place by them whatever the sign.
+TEST(Features, ATrackedHandsThumbIsPlacedAsItsPictureShowsIt) {
     auto tracked = [](const Landmarks& world, const Landmarks& picture) {
         Hand h;
         h.world = world;
@@ -338,19 +368,14 @@ TEST(Features, AFistsThumbReadTwoWaysIsUnsure) {
             h.image[i] = {320 + 2 * picture[i].x, 240 - 2 * picture[i].y, -2 * picture[i].z};
         return featuresOf(h);
     };
-    EXPECT_FALSE(tracked(sign("s"), sign("s")).thumbUnsure);
+    for (const char* shown : {"s", "t", "a", "m", "n", "e"}) {
+        Features seen = tracked(sign("s"), sign(shown)), drawn = target(shown);
+        EXPECT_EQ(int(seen.thumb), int(drawn.thumb)) << shown;
+        EXPECT_EQ(int(seen.thumbFinger), int(drawn.thumbFinger)) << shown;
+        EXPECT_EQ(seen.tipsOnThumb, drawn.tipsOnThumb) << shown;
+    }
     EXPECT_TRUE(judge(tracked(sign("s"), sign("s")), target("s")).right);
-    EXPECT_TRUE(tracked(sign("s"), sign("t")).thumbUnsure);
     EXPECT_FALSE(judge(tracked(sign("s"), sign("t")), target("s")).right);
-    EXPECT_FALSE(tracked(sign("v"), sign("3")).thumbUnsure);  // not a fist: the metric points decide
-    // E's picture read with the thumb's tip further back, among the fingers: the fingertips rest
-    // on it in both readings, so it is under them all the same.
-    Landmarks e = sign("e");
-    PalmFrame pf = palmFrame(e);
-    e[tip(Finger::Thumb)] = e[tip(Finger::Thumb)] - pf.out * (0.15f * pf.length);
-    EXPECT_EQ(int(featuresOf(e).thumb), int(ThumbPlace::Under));
-    EXPECT_FALSE(tracked(sign("e"), e).thumbUnsure);
-    EXPECT_TRUE(judge(tracked(sign("e"), e), target("e")).right);
 }
 
 TEST(Judge, CorrectionsReadAsAChildWouldSayThem) {
@@ -361,7 +386,7 @@ TEST(Judge, CorrectionsReadAsAChildWouldSayThem) {
     EXPECT_EQ(englishText({K::Straighten, Finger::Pinky}), "Straighten your little finger.");
     EXPECT_EQ(englishText({K::ThumbTouch, Finger::Ring}), "Touch your thumb to the tip of your ring finger.");
     // Every kind has a key and a sentence.
-    for (int k = 0; k <= int(K::HoldStill); ++k) {
+    for (int k = 0; k <= int(Correction::kLastKind); ++k) {
         Correction c{K(k), Finger::Middle};
         EXPECT_FALSE(messageKey(c).empty()) << k;
         EXPECT_EQ(englishText(c).back(), '.') << k;

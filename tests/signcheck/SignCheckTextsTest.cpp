@@ -14,14 +14,14 @@ using signcheck::Correction;
 using signcheck::Finger;
 
 const char* const kLanguages[] = {"en", "zh-Hant", "zh-Hans", "ko", "ja", "es", "fr", "de", "no", "it", "ru", "pt"};
-const char* const kLabels[] = {"now_you_try",  "more_signs", "sign_this", "hold_in_box",
-                               "keep_holding", "well_done",  "skip",      "getting_ready",
-                               "cannot_watch", "round_done", "play_again"};
+const char* const kLabels[] = {"now_you_try", "more_signs",  "sign_this",        "hold_in_box",  "keep_holding",
+                               "well_done",   "skip",        "getting_ready",    "cannot_watch", "round_done",
+                               "play_again",  "cannot_look", "needs_live_camera"};
 
 // Every correction the judge can give, each finger-naming kind with every finger.
 std::vector<Correction> everyCorrection() {
     std::vector<Correction> out;
-    for (int k = 0; k <= int(Correction::Kind::HoldStill); ++k)
+    for (int k = 0; k <= int(Correction::kLastKind); ++k)
         for (int f = 0; f < signcheck::kFingers; ++f) out.push_back({Correction::Kind(k), Finger(f)});
     return out;
 }

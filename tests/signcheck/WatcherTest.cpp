@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 
 #include "Pictures.h"
 #include "signcheck/Watcher.h"
@@ -77,6 +78,41 @@ TEST(Watcher, FindsTheHandInACameraFrameOffTheCallersThread) {
     EXPECT_GT(s.hand->presence, 0.9f);
     watcher.reset();
     EXPECT_FALSE(watcher.latest().hand);
+}
+
+// A tracker whose networks throw on every frame whose first byte is 0 (as OpenCV does on a frame
+// it cannot take, or when memory runs out).
+class ThrowingTracker : public HandTracker {
+public:
+    std::atomic<int> resets{0};
+    std::optional<Hand> track(const uint8_t* rgb, int, int) override {
+        if (rgb[0] == 0) throw std::runtime_error("cannot take this frame");
+        return Hand{};
+    }
+    std::optional<Hand> lookIn(const uint8_t*, int, int, const Region&) override { return std::nullopt; }
+    void reset() override { ++resets; }
+    void setGuide(std::optional<Region>) override {}
+    std::optional<Region> tracked() const override { return std::nullopt; }
+};
+
+TEST(Watcher, ATrackerThatThrowsIsReportedAndTheNextFrameIsLookedAtAfresh) {
+    auto owned = std::make_unique<ThrowingTracker>();
+    ThrowingTracker* tracker = owned.get();
+    Watcher watcher(std::move(owned));
+    std::vector<uint8_t> frame(4 * 4 * 3, 0);
+    uint64_t bad = watcher.submit(frame.data(), 4, 4);
+    ASSERT_TRUE(watcher.waitFor(bad, 5000));
+    Sighting s = watcher.latest();
+    EXPECT_EQ(s.frame, bad);
+    EXPECT_FALSE(s.hand);
+    EXPECT_EQ(s.failure, "cannot take this frame");
+    EXPECT_GE(tracker->resets.load(), 1);
+    frame[0] = 9;
+    uint64_t good = watcher.submit(frame.data(), 4, 4);
+    ASSERT_TRUE(watcher.waitFor(good, 5000));
+    s = watcher.latest();
+    EXPECT_TRUE(s.hand);
+    EXPECT_TRUE(s.failure.empty());
 }
 
 }  // namespace

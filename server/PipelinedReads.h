@@ -1,7 +1,7 @@
 // The reads of the shared ranks that requests make at the same time, carried
-// to Redis together: each of a few threads takes every read waiting and
-// every read it has in progress one step on in one round trip, so a request
-// waits for no other's round trip and Redis reads many commands per call.
+// to Redis together: a thread (or a few) takes every read waiting and every
+// read it has in progress one step on in one round trip, so requests share
+// their round trips and Redis reads many commands per call.
 #pragma once
 
 #include <condition_variable>

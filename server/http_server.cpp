@@ -231,11 +231,15 @@ class HttpServer::Worker {
       immediate_ = std::move(r);
       return;
     }
+    bool wake;
     {
       std::lock_guard lock(inboxMu_);
+      // Answers already waiting have their wake-up on the way: a batch of
+      // answers costs one.
+      wake = inbox_.empty();
       inbox_.emplace_back(id, std::move(r));
     }
-    wakeUp();
+    if (wake) wakeUp();
   }
 
  private:

@@ -26,8 +26,8 @@ void QuindleServer::start() {
   if (!s.ranks.empty()) {
     auto store = std::make_unique<PostgresStore>(s.store, s.storeConnections);
     // One connection for each HTTP thread, the writer thread, the keeper and
-    // the two threads of pipelined reads.
-    redis_ = std::make_unique<RedisPool>(s.ranks, s.threads + 4);
+    // the thread of pipelined reads.
+    redis_ = std::make_unique<RedisPool>(s.ranks, s.threads + 3);
     ranks_ = std::make_unique<RedisRanks>(*redis_, kMaxTop);
     auto shared =
         std::make_unique<SharedRanking>(*store, *ranks_, *countries_, s.top, s.clock, rules_.get(), s.unixClock);

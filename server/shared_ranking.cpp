@@ -17,9 +17,10 @@ constexpr size_t kMaxBatch = 512;
 // Ids waiting for repair beyond this many are forgotten and Redis rebuilt.
 constexpr size_t kMaxRepairs = 100000;
 constexpr auto kRetry = std::chrono::milliseconds(250);
-// Threads, each on a Redis connection of its own, that carry the reads:
-// while one waits for its answers the next takes the requests come meanwhile.
-constexpr unsigned kReadThreads = 2;
+// One thread carries all the reads: every round trip then takes all that
+// came meanwhile (some 20 to 35 reads under load), where more threads each
+// wait out round trips of a few and answer fewer requests a second.
+constexpr unsigned kReadThreads = 1;
 
 }  // namespace
 

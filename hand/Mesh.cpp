@@ -79,6 +79,46 @@ MeshVertex makeVertex(const HandShape& shape, const Skeleton& skel, Vec3 p, Hand
     return v;
 }
 
+// The field at the block's points, exactly only where the skin can be. The block is taken as
+// eight parts of 2 x 2 x 2 cubes: where the field at a part's centre lies farther from zero than
+// kFarParts cubes, every point of the part lies more than a cube's edge (times the field's
+// steepest slope) from the skin, on the centre's side, so no crossed edge and no crossed cube
+// touches it and the centre's value stands in for it. Where a point is in a near part too, it is
+// sampled. The mesh is the same as from every point sampled.
+void sampleBlock(const HandShape& shape, Block& b, Vec3 base, float cell) {
+    // Each capsule's distance changes at most as fast as the point moves, and so do the blends
+    // of them; the forearm's widening makes its field a little steeper: 1.1 leaves room for it.
+    constexpr float kSlope = 1.1f;
+    constexpr float kFarParts = kSlope * (1 + 1.7320508f) + 0.01f;  // one edge, plus a part's half diagonal
+    constexpr int kPoints = kBlockPoints * kBlockPoints * kBlockPoints;
+    bool exact[kPoints] = {};
+    bool known[kPoints] = {};
+    for (int pz = 0; pz < 2; ++pz)
+        for (int py = 0; py < 2; ++py)
+            for (int px = 0; px < 2; ++px) {
+                const Vec3 centre = base + Vec3{float(2 * px + 1), float(2 * py + 1), float(2 * pz + 1)} * cell;
+                const float d = shape.distance(centre, b.mask);
+                const bool far = std::fabs(d) > kFarParts * cell;
+                for (int z = 2 * pz; z <= 2 * pz + 2; ++z)
+                    for (int y = 2 * py; y <= 2 * py + 2; ++y)
+                        for (int x = 2 * px; x <= 2 * px + 2; ++x) {
+                            const int i = (z * kBlockPoints + y) * kBlockPoints + x;
+                            if (!far) {
+                                exact[i] = true;
+                            } else if (!known[i]) {
+                                b.value[i] = d;
+                                known[i] = true;
+                            }
+                        }
+            }
+    for (int z = 0; z < kBlockPoints; ++z)
+        for (int y = 0; y < kBlockPoints; ++y)
+            for (int x = 0; x < kBlockPoints; ++x) {
+                const int i = (z * kBlockPoints + y) * kBlockPoints + x;
+                if (exact[i]) b.value[i] = shape.distance(base + Vec3{float(x), float(y), float(z)} * cell, b.mask);
+            }
+}
+
 // Adds a triangle wound counter-clockwise as seen from outside (the side the normals point to).
 void triangle(Block& b, const std::vector<MeshVertex>& v, uint32_t i0, uint32_t i1, uint32_t i2) {
     Vec3 face = cross(v[i1].p - v[i0].p, v[i2].p - v[i0].p);
@@ -147,10 +187,7 @@ HandMesh buildMesh(const Skeleton& skeleton, float cell, ThreadPool* pool, const
         if (stopped()) return;
         Block& b = g.blocks[size_t(bi)];
         Vec3 base = g.origin + Vec3{float(b.bx), float(b.by), float(b.bz)} * span;
-        for (int z = 0; z < kBlockPoints; ++z)
-            for (int y = 0; y < kBlockPoints; ++y)
-                for (int x = 0; x < kBlockPoints; ++x)
-                    at(b, x, y, z) = shape.distance(base + Vec3{float(x), float(y), float(z)} * cell, b.mask);
+        sampleBlock(shape, b, base, cell);
         for (int z = 0; z < kBlock; ++z)
             for (int y = 0; y < kBlock; ++y)
                 for (int x = 0; x < kBlock; ++x) {

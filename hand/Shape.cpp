@@ -1,6 +1,10 @@
 // The blends: how much each joint of the skin is filleted, in millimetres.
 #include "hand/Shape.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hand/Geometry.h"
 
 namespace hand {
@@ -49,6 +53,35 @@ HandShape::HandShape(const Skeleton& s) {
         lo_[i] = {std::min(c.a.x, c.b.x) - r, std::min(c.a.y, c.b.y) - r, std::min(c.a.z, c.b.z) - r};
         hi_[i] = {std::max(c.a.x, c.b.x) + r, std::max(c.a.y, c.b.y) + r, std::max(c.a.z, c.b.z) + r};
     }
+    for (int i = 0; i < kLanes; ++i) {
+        const Prepared q = i < kCapsules ? prep_[i] : Prepared{{kFar, kFar, kFar}, {}, 0, 0, 0};
+        ax_[i] = q.a.x, ay_[i] = q.a.y, az_[i] = q.a.z;
+        bx_[i] = q.ab.x, by_[i] = q.ab.y, bz_[i] = q.ab.z;
+        inv_[i] = q.invLength2, ra_[i] = q.ra, dr_[i] = q.dr;
+    }
+}
+
+void HandShape::capsuleDistances(Vec3 p, float* out) const {
+#if defined(__SSE2__)
+    // Four capsules at a time. maxps(v, 0) and minps(u, 1) are clamp01's std::max and std::min
+    // to the bit (NaN and signed zeros included), and the square root is rounded alike.
+    const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    for (int i = 0; i < kLanes; i += 4) {
+        const __m128 bx = _mm_load_ps(bx_ + i), by = _mm_load_ps(by_ + i), bz = _mm_load_ps(bz_ + i);
+        const __m128 apx = _mm_sub_ps(px, _mm_load_ps(ax_ + i)), apy = _mm_sub_ps(py, _mm_load_ps(ay_ + i)),
+                     apz = _mm_sub_ps(pz, _mm_load_ps(az_ + i));
+        const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(apx, bx), _mm_mul_ps(apy, by)), _mm_mul_ps(apz, bz));
+        const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(along, _mm_load_ps(inv_ + i)), zero), one);
+        const __m128 dx = _mm_sub_ps(apx, _mm_mul_ps(bx, t)), dy = _mm_sub_ps(apy, _mm_mul_ps(by, t)),
+                     dz = _mm_sub_ps(apz, _mm_mul_ps(bz, t));
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128 r = _mm_add_ps(_mm_load_ps(ra_ + i), _mm_mul_ps(_mm_load_ps(dr_ + i), t));
+        _mm_store_ps(out + i, _mm_sub_ps(_mm_sqrt_ps(d2), r));
+    }
+#else
+    for (int i = 0; i < kLanes; ++i) out[i] = prep_[std::min(i, kCapsules - 1)].distance(p);
+#endif
 }
 
 float HandShape::forearm(Vec3 p) const {
@@ -67,22 +100,24 @@ float HandShape::forearm(Vec3 p) const {
     return outside + std::min(std::max(radial, beyond), 0.0f);
 }
 
-float HandShape::palmField(Vec3 p, CapsuleMask mask) const {
+float HandShape::palmField(Vec3 p, CapsuleMask mask, const float* caps) const {
     float palm = kFar;
     for (CapsuleMask m = mask & ((1u << kPalmMasses) - 1); m; m &= m - 1)
-        palm = smoothMin(palm, prep_[__builtin_ctz(m)].distance(p), kPalmBlend);
-    if ((mask >> kThumbMeta) & 1u) palm = smoothMin(palm, prep_[kThumbMeta].distance(p), kThenarBlend);
+        palm = smoothMin(palm, caps[__builtin_ctz(m)], kPalmBlend);
+    if ((mask >> kThumbMeta) & 1u) palm = smoothMin(palm, caps[kThumbMeta], kThenarBlend);
     if ((mask >> kForearm) & 1u) palm = smoothMin(palm, forearm(p), kWristBlend);
     return palm;
 }
 
 float HandShape::distance(Vec3 p, CapsuleMask mask) const {
-    const float palm = palmField(p, mask);
+    alignas(32) float caps[kLanes];
+    capsuleDistances(p, caps);
+    const float palm = palmField(p, mask, caps);
     float skin = palm;
     for (int c = 0; c < kChains; ++c) {
         const int first = firstPhalanx(c), count = phalanxCount(c);
         if (!((mask >> first) & ((1u << count) - 1))) continue;
-        auto cap = [&](int i) { return (mask >> i) & 1u ? prep_[i].distance(p) : kFar; };
+        auto cap = [&](int i) { return (mask >> i) & 1u ? caps[i] : kFar; };
         float base = cap(first);
         float chain = base;
         for (int k = 1; k < count; ++k) chain = smoothMin(chain, cap(first + k), kJointBlend);
@@ -103,12 +138,18 @@ Vec3 HandShape::normal(Vec3 p, CapsuleMask mask) const {
 }
 
 std::array<float, 5> HandShape::chainDistances(Vec3 p, CapsuleMask mask) const {
+    alignas(32) float caps[kLanes];
+    capsuleDistances(p, caps);
+    return chainDistances(caps, mask);
+}
+
+std::array<float, 5> HandShape::chainDistances(const float* caps, CapsuleMask mask) const {
     std::array<float, 5> out;
     for (int c = 0; c < kChains; ++c) {
         float d = kFar;
         for (int k = 0; k < phalanxCount(c); ++k) {
             int i = firstPhalanx(c) + k;
-            if ((mask >> i) & 1u) d = std::min(d, prep_[i].distance(p));
+            if ((mask >> i) & 1u) d = std::min(d, caps[i]);
         }
         out[size_t(c)] = d;
     }
@@ -116,10 +157,12 @@ std::array<float, 5> HandShape::chainDistances(Vec3 p, CapsuleMask mask) const {
 }
 
 Part HandShape::part(Vec3 p, CapsuleMask mask) const {
+    alignas(32) float caps[kLanes];
+    capsuleDistances(p, caps);
     float best = kFar;
     Part part = kPartPalm;
     for (int i = 0; i <= kThumbMeta; ++i)
-        if ((mask >> i) & 1u) best = std::min(best, prep_[i].distance(p));
+        if ((mask >> i) & 1u) best = std::min(best, caps[i]);
     if ((mask >> kForearm) & 1u) {
         float d = forearm(p);
         if (d < best) {
@@ -127,7 +170,7 @@ Part HandShape::part(Vec3 p, CapsuleMask mask) const {
             part = kPartArm;
         }
     }
-    auto chains = chainDistances(p, mask);
+    auto chains = chainDistances(caps, mask);
     for (int c = 0; c < kChains; ++c)
         if (chains[size_t(c)] < best) {
             best = chains[size_t(c)];

@@ -50,11 +50,19 @@ private:
             return std::sqrt(dot(d, d)) - (ra + dr * t);
         }
     };
+    // Every capsule's distance from p at once, in lanes the compiler can run side by side: the
+    // same arithmetic as Prepared::distance, capsule by capsule.
+    static constexpr int kLanes = (kCapsules + 7) / 8 * 8;
+    void capsuleDistances(Vec3 p, float* out) const;
     float forearm(Vec3 p) const;
-    float palmField(Vec3 p, CapsuleMask mask) const;
+    float palmField(Vec3 p, CapsuleMask mask, const float* caps) const;
+    std::array<float, 5> chainDistances(const float* caps, CapsuleMask mask) const;
     Capsule caps_[kCapsules];
     Prepared prep_[kCapsules];
     Vec3 lo_[kCapsules], hi_[kCapsules];  // each capsule's box
+    // prep_ by component, padded with capsules far off.
+    alignas(32) float ax_[kLanes], ay_[kLanes], az_[kLanes], bx_[kLanes], by_[kLanes], bz_[kLanes];
+    alignas(32) float inv_[kLanes], ra_[kLanes], dr_[kLanes];
     Vec3 forearmAxis_, forearmX_, forearmZ_;
 };
 

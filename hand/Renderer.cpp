@@ -15,6 +15,11 @@
 #include <string>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "hand/Mesh.h"
 #include "hand/Motion.h"
 #include "hand/ThreadPool.h"
@@ -36,6 +41,8 @@ constexpr float kContourDepth = 2.5f;  // how far behind the nearest surface a c
 constexpr int kBandOutputRows = 8;     // picture rows per band
 constexpr float kEmpty = -1e30f;
 constexpr float kCovered = 0.5f;  // a picture pixel this much covered is the hand's, for its outline
+// The builds ahead's nice value: a tenth of a shared core's time beside a busy drawing thread.
+constexpr int kAheadNice = 10;
 
 struct ScreenVertex {
     float x, y, z;
@@ -360,6 +367,11 @@ std::shared_ptr<const HandMesh> HandRenderer::Impl::meshFor(const Pose& pose, fl
 }
 
 void HandRenderer::Impl::buildAhead() {
+#if defined(__linux__)
+    // Building ahead takes only what the frames leave: on a core it shares with the drawing
+    // thread it must not lengthen a frame. Linux gives each thread its own nice value.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kAheadNice);
+#endif
     std::unique_lock<std::mutex> lock(cache);
     while (!ahead.empty() && !abandon) {
         Request r = std::move(ahead.front());

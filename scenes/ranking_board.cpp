@@ -48,6 +48,8 @@ private:
     void buildHeader(eng::Group& icons, eng::Group& headings);
     void list_ranking_data();
     bool touch_rank_menu(const eng::TouchEvent& e);
+    // The next ten rows (a swipe up, the Down key) or the ten before (a swipe down, Up).
+    void page(bool forward);
     void uploadTotalScore();
     void requestRanking();
     void requestRank();
@@ -104,6 +106,10 @@ void RankingBoard::create() {
     panel_->name = "rank_bg";
     panel_->setPosition(geo_.panelX, geo_.panelY);
     panel_->setTouchHandler([this](const eng::TouchEvent& e) { return touch_rank_menu(e); });
+    for (eng::Key key : {eng::Key::Down, eng::Key::Up})
+        engine().stage().bindKey(*panel_, key, [this, key] {
+            if (takesTouches_) page(key == eng::Key::Down);
+        });
     takesTouches_ = true;
 
     // Bar and home button fit under the panel even on the shortest area (480).
@@ -246,22 +252,26 @@ bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
             engine().stage().setFocus(nullptr);
             isFocus_ = false;
             if (!y2_ || e.phase == eng::TouchPhase::Cancelled) break;  // a tap pages nothing
-            if (*y2_ < y1_) {
-                if (lastRow_ < rowCount_) {
-                    firstRow_ = lastRow_ + 1;
-                    lastRow_ = lastRow_ + 10 < rowCount_ ? lastRow_ + 10 : rowCount_;
-                }
-            } else if (firstRow_ != 1) {
-                const int tmp = firstRow_ - 10;
-                eng::debugLine("tmp: " + std::to_string(tmp));
-                firstRow_ = tmp > 0 ? tmp : 1;
-                lastRow_ = firstRow_ + 9;
-            }
-            list_ranking_data();
+            page(*y2_ < y1_);
             break;
         }
     }
     return true;
+}
+
+void RankingBoard::page(bool forward) {
+    if (forward) {
+        if (lastRow_ < rowCount_) {
+            firstRow_ = lastRow_ + 1;
+            lastRow_ = lastRow_ + 10 < rowCount_ ? lastRow_ + 10 : rowCount_;
+        }
+    } else if (firstRow_ != 1) {
+        const int tmp = firstRow_ - 10;
+        eng::debugLine("tmp: " + std::to_string(tmp));
+        firstRow_ = tmp > 0 ? tmp : 1;
+        lastRow_ = firstRow_ + 9;
+    }
+    list_ranking_data();
 }
 
 void RankingBoard::uploadTotalScore() {

@@ -136,5 +136,19 @@ TEST(BoardConsole, PreviousPageAndListLines) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "tmp: 11"), lines.end());
 }
 
+// The keyboard pages as the swipes do: Down as a swipe up, Up as a swipe down.
+TEST(BoardKeys, DownAndUpPageAsSwipesDo) {
+    Replies r;
+    r.list = makeRows(25).dump();
+    BoardApp app(r);
+    app.openBoard();
+    const std::pair<const char*, const char*> steps[] = {{"down", "11-20"}, {"down", "21-25"}, {"down", "21-25"},
+                                                         {"up", "11-20"},   {"up", "1-10"},    {"up", "1-10"}};
+    for (const auto& [key, page] : steps) {
+        app.driver().ok({{"op", "key"}, {"key", key}});
+        EXPECT_EQ(app.page(), page) << key;
+    }
+}
+
 }  // namespace
 }  // namespace boardtest

@@ -120,6 +120,8 @@ TEST(Driver, ACameraPathThatIsNotThereOrNoDisplayStopsTheAppWithOneLine) {
         {"--driver --camera /no/such/frames", "/no/such/frames", 2},
         // The window itself, outside any desktop: the timeout only ends a run that would go on.
         {"", "DISPLAY", 1},
+        // The driver needs no display: it answers and ends with its input.
+        {"--driver --server http://127.0.0.1:9/", "", 0},
     };
     for (const auto& c : cases) {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " +
@@ -133,6 +135,7 @@ TEST(Driver, ACameraPathThatIsNotThereOrNoDisplayStopsTheAppWithOneLine) {
         const int status = p ? pclose(p) : -1;
         ASSERT_TRUE(WIFEXITED(status)) << c.command;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.command << "\n" << out;
+        if (c.said.empty()) continue;
         EXPECT_NE(out.find(c.said), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line:\n" << out;
     }

@@ -59,6 +59,13 @@ bool reachable(Group& root, Object* control, std::vector<Object*>& under) {
 
 bool shownNow(const Object* o) { return o->alive() && (o->worldVisible() || o->hitTestable) && takesTouchesNow(*o); }
 
+// The group the object belongs to directly inside one of the stage's layers: its screen's view,
+// a message box.
+const Object* screenOf(const Object* o, const Group& root) {
+    while (o->parent() && o->parent()->parent() && o->parent()->parent() != &root) o = o->parent();
+    return o;
+}
+
 }  // namespace
 
 KeyFocus::KeyFocus(Group& root, Group& ringLayer) : root_(root) {
@@ -111,7 +118,19 @@ void KeyFocus::focusOn(Object* control) {
     current_ = control;
     currentLife_ = control ? control->lifeToken() : std::weak_ptr<void>();
     shown_ = control != nullptr;
+    lost_ = false;
     follow();
+}
+
+Object* KeyFocus::successor() const {
+    if (lastScreen_.expired()) return nullptr;
+    for (Object* o : controls()) {
+        const Box b = contentBox(*o);
+        if (std::fabs(b.cx() - lastX_) < 2 && std::fabs(b.cy() - lastY_) < 2 &&
+            screenOf(o, root_)->lifeToken().lock() == lastScreen_.lock())
+            return o;
+    }
+    return nullptr;
 }
 
 void KeyFocus::hide() {
@@ -123,6 +142,8 @@ bool KeyFocus::move(Key key) {
     if (key != Key::Tab && key != Key::BackTab && key != Key::Up && key != Key::Down && key != Key::Left &&
         key != Key::Right)
         return false;
+    if (shown_ && !current())
+        if (Object* s = successor()) focusOn(s);
     const std::vector<Object*> all = controls();
     if (all.empty()) return false;
     Object* from = currentLife_.expired() ? nullptr : current_;
@@ -165,6 +186,8 @@ bool KeyFocus::move(Key key) {
 }
 
 bool KeyFocus::press(Key key) {
+    if (shown_ && !current())
+        if (Object* s = successor()) focusOn(s);
     Object* c = current();
     if (!c) return false;
     for (size_t i = ownKeys_.size(); i-- > 0;)
@@ -198,9 +221,19 @@ void KeyFocus::setOwnKeys(Object& control, std::function<bool(Key)> keys) {
 
 void KeyFocus::follow() {
     Object* c = current();
+    if (!c && shown_ && !lost_) {
+        // Once when it goes: the control put in its place in the same step takes the focus.
+        lost_ = true;
+        if ((c = successor())) return focusOn(c);
+        ring_->visible = false;
+        return;
+    }
     ring_->visible = c != nullptr;
     if (!c) return;
+    lost_ = false;
     const Box b = contentBox(*c);
+    lastX_ = b.cx(), lastY_ = b.cy();
+    lastScreen_ = screenOf(c, root_)->lifeToken();
     const float w = b.right - b.left + 2 * kRingPadding, h = b.bottom - b.top + 2 * kRingPadding;
     ring_->x = b.cx(), ring_->y = b.cy();
     outer_->setSize(w, h);

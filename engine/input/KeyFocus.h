@@ -1,7 +1,8 @@
 // Keyboard focus among the controls on screen: Tab and Shift+Tab go through them in reading order,
 // an arrow to the nearest one that way, and Enter or Space presses the one in focus as a tap on it
 // would. A ring drawn above everything shows where the focus is, from the first move until a touch
-// or a text edit begins.
+// or a text edit begins. When the control in focus goes and another of its screen takes its place
+// (a game's next answer buttons), the focus passes to it.
 // A control is an object with a touch handler and `takesFocus` set (buttons, switches, fields,
 // toggles), shown, and topmost where it stands, so that a tap at its middle would reach it: what a
 // message box or a sheet covers is out of reach for the keys as for a finger. Main thread only.
@@ -48,12 +49,19 @@ private:
         std::function<bool(Key)> keys;
     };
     void focusOn(Object* control);
+    // The control of the same screen standing where the one in focus stood, once that one has
+    // gone or is hidden; null when none does.
+    Object* successor() const;
+    // What the focus stands on, kept while the ring shows, for successor().
     Group& root_;
     Group* ring_;
     Rect *outer_, *inner_;
     Object* current_ = nullptr;
     std::weak_ptr<void> currentLife_;
     bool shown_ = false;
+    bool lost_ = false;  // the control went and no successor stood there then
+    float lastX_ = 0, lastY_ = 0;
+    std::weak_ptr<void> lastScreen_;
     std::vector<OwnKeys> ownKeys_;
 };
 

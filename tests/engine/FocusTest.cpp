@@ -107,6 +107,39 @@ TEST_F(FocusTest, WhatIsCoveredHiddenOrLeavingIsOutOfReach) {
     EXPECT_TRUE(pressed.empty());
 }
 
+// A game puts new answer buttons where the old ones stood: the focus stays in its place; another
+// screen's control at that place does not take it.
+TEST_F(FocusTest, TheControlPutInThePlaceOfTheOneInFocusTakesTheFocus) {
+    std::vector<std::string> pressed;
+    eng::Stage& stage = engine->stage();
+    eng::Group& screen = *stage.scenes().add<eng::Group>();
+    eng::Group* answers = screen.add<eng::Group>();
+    control(*answers, "first", 50, 100, pressed);
+    control(*answers, "second", 150, 100, pressed);
+    engine->pressKey(Key::Tab);
+    engine->pressKey(Key::Right);
+    answers->clear();  // the next question, in one step
+    control(*answers, "new first", 50, 100, pressed);
+    control(*answers, "new second", 150, 100, pressed);
+    engine->safePoint();
+    EXPECT_TRUE(ring(*engine).shown);
+    EXPECT_EQ(ring(*engine).x, 150);
+    engine->pressKey(Key::Enter);
+    // Later, with a pause between (the mark fading): the key finds it.
+    answers->clear();
+    engine->safePoint();
+    EXPECT_FALSE(ring(*engine).shown);
+    control(*answers, "third second", 150, 100, pressed);
+    engine->pressKey(Key::Space);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"new second", "third second"}));
+    // A screen that replaces this one inherits nothing.
+    screen.removeSelf();
+    engine->safePoint();
+    control(*stage.scenes().add<eng::Group>(), "elsewhere", 150, 100, pressed);
+    EXPECT_FALSE(engine->pressKey(Key::Enter));
+    EXPECT_EQ(pressed.size(), 2u);
+}
+
 TEST_F(FocusTest, AControlsOwnKeysGoToItWhileInFocus) {
     std::vector<std::string> pressed;
     eng::Group& screen = *engine->stage().scenes().add<eng::Group>();

@@ -112,6 +112,12 @@ const TextRow kRows[] = {
       "No hay conexión con el servidor del ranking", "Serveur du classement injoignable",
       "Ranglisten-Server nicht erreichbar", "Får ikke kontakt med rangeringsserveren",
       "Server della classifica non raggiungibile", "Сервер рейтинга недоступен", "Servidor do ranking inacessível"}},
+    // Under "no_server": the list shown is the last one received, on {date} (YYYY-MM-DD).
+    {"kept_list",
+     {"The last list, from {date}", "{date} 的排名", "{date} 的排名", "{date}에 받은 마지막 순위",
+      "{date} に受け取った順位", "La última lista, del {date}", "La dernière liste, du {date}",
+      "Die letzte Liste vom {date}", "Den siste listen, fra {date}", "L'ultima lista, del {date}",
+      "Последний список от {date}", "A última lista, de {date}"}},
     // The progress screen and review.
     {"my_progress",
      {"My progress", "我的進度", "我的进度", "내 진도", "学習の記録", "Mi progreso", "Mes progrès", "Mein Fortschritt",

@@ -1,5 +1,6 @@
 #include "model/utility.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,29 @@ nlohmann::json loadDataFile(const std::string& name, Shape shape) {
     // The seed itself is unusable: keep its copy (nothing to lose) and run on with nothing.
     eng::consoleLine("the seed of " + name + " does not hold " + std::string(want) + "; using an empty one");
     return empty;
+}
+
+bool keepRankingList(const nlohmann::json& list, int64_t receivedMs) {
+    const std::string path = pathIn(Folder::Documents, "ranking_data.json");
+    std::string error;
+    if (!writeReplacing(path, list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), error)) {
+        eng::consoleLine("ranking list: not kept: " + error);
+        return false;
+    }
+    // The file's own time says when the list came, so the file stays the plain list it always was.
+    std::error_code ec;
+    using namespace std::chrono;
+    fs::last_write_time(path, file_clock::from_sys(sys_time<milliseconds>(milliseconds(receivedMs))), ec);
+    if (ec) eng::consoleLine("ranking list: can't date " + path + ": " + ec.message());
+    return true;
+}
+
+std::optional<int64_t> rankingListTime() {
+    std::error_code ec;
+    const auto t = fs::last_write_time(pathIn(Folder::Documents, "ranking_data.json"), ec);
+    if (ec) return std::nullopt;
+    using namespace std::chrono;
+    return time_point_cast<milliseconds>(file_clock::to_sys(t)).time_since_epoch().count();
 }
 
 }  // namespace quindle

@@ -1,6 +1,7 @@
 // File helpers shared by the screens, and the one display helper every screen uses when it is
 // left. All run to completion on the main thread.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -48,5 +49,12 @@ nlohmann::json loadDataFile(const std::string& name, Shape shape);
 // Renames a documents file aside as name.corrupt (name.corrupt.2, ... when taken), so nothing of
 // the user's is lost. Returns the new name, or nothing when the rename failed.
 std::optional<std::string> keepAside(const std::string& name);
+
+// Keeps the last ranking list the server sent as "ranking_data.json" (whole, through a temporary
+// file) dated `receivedMs` (ms since 1970, UTC) as the file's time, so that a board without a
+// server shows it and says when it came. False, with a console line, when it can't be written.
+bool keepRankingList(const nlohmann::json& list, int64_t receivedMs);
+// When the kept ranking list came: the time of "ranking_data.json", or nothing without the file.
+std::optional<int64_t> rankingListTime();
 
 }  // namespace quindle

@@ -11,6 +11,7 @@
 #include "Engine.h"
 #include "core/Console.h"
 #include "core/Utf8.h"
+#include "model/calendar.h"
 #include "model/myapp.h"
 #include "model/translations.h"
 #include "model/utility.h"
@@ -46,6 +47,7 @@ private:
     void hide(eng::Phase phase) override;
 
     void buildHeader(eng::Group& icons, eng::Group& headings);
+    static void fitHeading(eng::Text& t, float room);
     void list_ranking_data();
     bool touch_rank_menu(const eng::TouchEvent& e);
     // The next ten rows (a swipe up, the Down key) or the ten before (a swipe down, Up).
@@ -55,6 +57,7 @@ private:
     void requestRank();
     void requestPlayers();
     void showFingerHint();
+    void showServerLines(bool reached);
     std::string rankLine() const {
         return translations("Your Global Ranking", globals().lang) + " " + myapp().playerRankPosition;
     }
@@ -84,6 +87,7 @@ private:
     eng::Image* panel_ = nullptr;
     eng::Text* rankText_ = nullptr;
     eng::Text* noServer_ = nullptr;
+    eng::Text* keptDate_ = nullptr;
     eng::Group* rows_ = nullptr;      // the rows' pictures, under the glow
     eng::Group* rowTexts_ = nullptr;  // the rows' texts, over it
     eng::Group* hintLayer_ = nullptr;
@@ -146,6 +150,13 @@ void RankingBoard::create() {
     noServer_->setPosition(w / 2, geo_.panelY - TableGeometry::kPanelH / 2 - 14);
     fitWidth(noServer_, w - 16);
     noServer_->visible = false;
+    // Under it, when the rows are the list kept from an earlier answer: the day that list came.
+    keptDate_ = view().add<eng::Text>("", font, 12, eng::Color::rgb(255, 255, 255));
+    keptDate_->name = "kept_list";
+    keptDate_->outlineWidth = 1.5f;
+    keptDate_->outline = eng::Color::rgb(20, 40, 90);
+    keptDate_->setPosition(w / 2, geo_.panelY - TableGeometry::kPanelH / 2 - 12);
+    keptDate_->visible = false;
 
     // The board stays: it keeps its page and rank line for the next visit.
     addHomeButton(view(), engine().stage(), "home", 60, w - 34, h - 31,
@@ -168,11 +179,34 @@ void RankingBoard::buildHeader(eng::Group& icons, eng::Group& headings) {
         const char* key;
         float x;
     };
-    for (const Heading& h : {Heading{"Player", Columns::kPlayer}, Heading{"Gender", Columns::kGender},
-                             Heading{"Age", Columns::kAge}, Heading{"Total Score", Columns::kScore}}) {
-        auto* t = headings.add<eng::Text>(translations(h.key, lang), font, 12, kHeaderInk);
-        t->setPosition(x0 + h.x, y);
+    const Heading row[] = {{"Player", Columns::kPlayer},
+                           {"Gender", Columns::kGender},
+                           {"Age", Columns::kAge},
+                           {"Total Score", Columns::kScore}};
+    // Each heading stays between the midpoints to its neighbours' centres (the flag's edge on the
+    // left, the panel's rim on the right), so a long word ("Geschlecht") never runs into the next.
+    for (size_t i = 0; i < std::size(row); ++i) {
+        auto* t = headings.add<eng::Text>(translations(row[i].key, lang), font, 12, kHeaderInk);
+        t->name = std::string("heading_") + row[i].key;
+        t->setPosition(x0 + row[i].x, y);
+        const float left = i == 0 ? Columns::kCountry + 10 : (row[i - 1].x + row[i].x) / 2;
+        const float right = i + 1 == std::size(row) ? TableGeometry::kPanelW / 2 - 14 : (row[i].x + row[i + 1].x) / 2;
+        fitHeading(*t, 2 * std::min(row[i].x - left, right - row[i].x) - 3);
     }
+}
+
+// Narrower by squeezing the letters a little, and past that by a smaller size too, so a long
+// heading keeps its letters' shapes.
+void RankingBoard::fitHeading(eng::Text& t, float room) {
+    if (t.width() <= room || t.width() <= 0) return;
+    constexpr float kMostSqueeze = 0.75f;
+    const float ratio = room / t.width();
+    if (ratio >= kMostSqueeze) {
+        t.xScale = ratio;
+        return;
+    }
+    t.setScale(ratio / kMostSqueeze);
+    t.xScale *= kMostSqueeze;
 }
 
 void RankingBoard::show(eng::Phase phase) {
@@ -231,7 +265,7 @@ void RankingBoard::list_ranking_data() {
     int slot = 1;
     for (int number = std::max(firstRow_, 1); number <= lastRow_ && number <= count && slot <= 10; ++number, ++slot)
         board::drawRow({*rows_, *rowTexts_}, geo_, list[static_cast<size_t>(number - 1)], number, slot, medals,
-                       myapp().fontBold);
+                       myapp().fontBold, globals().lang);
 }
 
 bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
@@ -292,17 +326,18 @@ void RankingBoard::requestRanking() {
     net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
                       net::reportNoAnswer(url, r);
-                      // The player hears why the list is not new; the last one stays below.
-                      noServer_->visible = true;
+                      // The player hears why the list is not new; the last one stays below, dated.
+                      showServerLines(false);
                       return;
                   }
-                  noServer_->visible = false;
+                  showServerLines(true);
                   std::optional<RankingRows> list = net::parseRankingList(r.body);
                   if (!list) {
                       eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
                       return;
                   }
                   myapp().rankingData = std::move(*list);
+                  keepRankingList(rankingRowsJson(myapp().rankingData), wallNowMs());
                   rowCount_ = storedCount();
                   eng::debugLine("total player: " + std::to_string(rowCount_));
                   eng::debugLine("total player: " + std::to_string(rowCount_));
@@ -338,6 +373,20 @@ void RankingBoard::requestPlayers() {
                   playersAnswered_ = true;
                   rankText_->setText(rankLine());
               }));
+}
+
+void RankingBoard::showServerLines(bool reached) {
+    const float w = float(globals().width), top = geo_.panelY - TableGeometry::kPanelH / 2;
+    noServer_->visible = !reached;
+    const std::optional<int64_t> kept = reached || myapp().rankingData.empty() ? std::nullopt : rankingListTime();
+    keptDate_->visible = kept.has_value();
+    noServer_->y = kept ? top - 30 : top - 14;
+    if (!kept) return;
+    std::string line = translations("kept_list", globals().lang);
+    if (size_t at = line.find("{date}"); at != std::string::npos) line.replace(at, 6, localDay(*kept));
+    keptDate_->setScale(1);
+    keptDate_->setText(line);
+    fitWidth(keptDate_, w - 16);
 }
 
 void RankingBoard::showFingerHint() {

@@ -1,8 +1,14 @@
 // One ranking row on the board, drawn item by item from what the row holds.
 #include "scenes/ranking_board_rows.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "core/Utf8.h"
 #include "display/Shapes.h"
+#include "model/CountryNames.h"
+#include "model/translations.h"
+#include "scenes/progress_look.h"
 
 namespace quindle::board {
 
@@ -19,7 +25,7 @@ T* named(T* obj, int slot, const char* item) {
 }  // namespace
 
 void drawRow(const RowLayers& layers, const TableGeometry& g, const RankingRow& row, int number, int slot, bool medal,
-             const std::string& font) {
+             const std::string& font, const std::string& lang) {
     const float y = g.slotY(slot);
     const float x0 = g.panelX;
     eng::Group& pictures = layers.pictures;
@@ -49,8 +55,15 @@ void drawRow(const RowLayers& layers, const TableGeometry& g, const RankingRow& 
         t->setPosition(x0 + Columns::kPlayer, row.countryName ? y - 3 : y);
     }
     if (row.countryName) {
-        auto* t = named(texts.add<eng::Text>("(" + *row.countryName + ")", font, 7, kInk), slot, "country");
+        // In the interface's language where the code names a country we know; in English, and
+        // for any other code, as the server sent it.
+        std::optional<std::string> name;
+        if (row.flag && languageColumn(lang) != 0) name = countryName(*row.flag, lang);
+        auto* t =
+            named(texts.add<eng::Text>("(" + name.value_or(*row.countryName) + ")", font, 7, kInk), slot, "country");
         t->setPosition(x0 + Columns::kPlayer, y + 6);
+        // From the flag's edge to the gender picture, either side of the column's centre.
+        fitWidth(*t, 2 * std::min(Columns::kPlayer - Columns::kCountry - 10, Columns::kGender - 5 - Columns::kPlayer));
     }
 
     if (row.gender) {

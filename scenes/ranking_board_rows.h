@@ -33,8 +33,9 @@ struct RowLayers {
 };
 
 // Draws row `number` of the list into `slot` (1 to 10); `medal` adds the gold, silver or bronze
-// bar of slots 1 to 3, under the number. Items are named "row<slot>_<item>".
+// bar of slots 1 to 3, under the number; the country's name is in `lang`. Items are named
+// "row<slot>_<item>".
 void drawRow(const RowLayers& layers, const TableGeometry& g, const RankingRow& row, int number, int slot, bool medal,
-             const std::string& font);
+             const std::string& font, const std::string& lang);
 
 }  // namespace quindle::board

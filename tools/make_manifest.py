@@ -33,6 +33,7 @@ def entries():
     for code in codes:
         yield "country/%s.png" % code, "png", 20, 17
     yield "country/LICENSE.txt", "txt", 0, 0
+    yield "country/names.txt", "txt", 0, 0
     for name in ("hand_landmark.onnx", "palm_detection.onnx"):
         yield "handmodel/" + name, "onnx", 0, 0
     yield "handmodel/LICENSE.txt", "txt", 0, 0

@@ -4,6 +4,9 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <tuple>
 
 #include "core/Utf8.h"
@@ -66,8 +69,9 @@ TEST(Translations, LooksUpByKeyAndLanguageAndFallsBackToEnglish) {
 TEST(Translations, EveryKeyHasAllTwelveLanguagesAndNoTextIsEmpty) {
     const auto& table = quindle::translationTable();
     // The interface's 27, "Not saved", "Saved !", "Okay", the card's two hands, the board's
-    // "no_server", the desktop's prompt, the progress screen's 11 and practice's three choices.
-    EXPECT_EQ(table.size(), 48u);
+    // "no_server" and "kept_list", the desktop's prompt, the progress screen's 11 and practice's
+    // three choices.
+    EXPECT_EQ(table.size(), 49u);
     for (const auto& [key, byLang] : table) {
         // No entry is left out or empty, so no screen mixes English into another language.
         EXPECT_EQ(byLang.size(), 12u) << key;
@@ -109,6 +113,18 @@ TEST(Translations, EveryCharacterIsInTheShippedFonts) {
     for (const std::string& key : quindle::wordTextKeys())
         for (const char* lang : quindle::kLanguageCodes)
             texts.emplace_back("word " + key, lang, quindle::wordText(key, lang));
+    // The board's country names, a line a country: its code and twelve names.
+    std::ifstream countries(QUINDLE_ASSETS "/country/names.txt");
+    size_t named = 0;
+    for (std::string line; std::getline(countries, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++named;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 12) << line;
+        std::stringstream fields(line);
+        for (std::string name; std::getline(fields, name, '\t');)
+            texts.emplace_back("country " + line.substr(0, 2), "", name);
+    }
+    EXPECT_GE(named, 249u) << "every ISO 3166-1 country";
     for (const auto& [key, lang, text] : texts) {
         for (size_t i = 0; i < text.size();) {
             const eng::Utf8Char ch = eng::decodeUtf8(text, i);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Flags of every ISO 3166-1 country (Debian iso-codes) from the npm package
-# flag-icons (MIT), rendered at 20x17 content units and the @2x/@4x densities.
+# flag-icons (MIT), rendered at 20x17 content units and the @2x/@4x densities, and the
+# countries' names in the app's languages (country_names.py).
 # Usage: make_flags.sh OUT_ASSETS_DIR
 set -eu
 out=$1
@@ -20,3 +21,4 @@ cp "$tmp/node_modules/flag-icons/LICENSE" "$out/country/LICENSE.txt"
     rsvg-convert -w $((20 * s)) -h $((17 * s)) "$svgdir/$lower.svg" -o "$out/country/$code$suf.png"
   done
 done
+"$here/country_names.py" "$out"

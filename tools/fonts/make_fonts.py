@@ -4,7 +4,8 @@
 bold.ttf: DejaVu Sans Bold, copied unchanged (Latin, Greek, Cyrillic).
 caption.ttf: DejaVu Sans Mono Bold, copied unchanged (the card's caption: I and l apart).
 cjk.ttf:  a subset of WenQuanYi Micro Hei holding the Chinese characters of the
-          interface texts (cjk_chars.txt), full Hiragana and Katakana, CJK
+          interface texts (cjk_chars.txt) and of the country names
+          (country/names.txt), full Hiragana and Katakana, CJK
           punctuation, full-width forms and the 2350 Hangul syllables of KS X 1001.
 
 Usage: make_fonts.py OUT_ASSETS_DIR
@@ -30,9 +31,12 @@ def ks_x_1001_hangul():
     return out
 
 
-def unicodes(with_hangul):
+def unicodes(with_hangul, assets):
     with open(os.path.join(HERE, "cjk_chars.txt"), encoding="utf-8") as f:
         text = "".join(l for l in f if not l.startswith("#"))
+    # The ranking board's country names (made by flags/country_names.py before the fonts).
+    with open(country_names(assets), encoding="utf-8") as f:
+        text += "".join(l for l in f if not l.startswith("#"))
     cps = {ord(c) for c in text if ord(c) > 0x2000}
     cps |= set(range(0x3000, 0x3040))   # CJK symbols and punctuation
     cps |= set(range(0x3040, 0x30A0))   # Hiragana
@@ -43,6 +47,11 @@ def unicodes(with_hangul):
         cps |= set(range(0x3130, 0x3190))  # compatibility jamo
         cps |= set(ks_x_1001_hangul())
     return sorted(cps)
+
+
+def country_names(assets):
+    made = os.path.join(assets, "country", "names.txt")
+    return made if os.path.exists(made) else os.path.join(HERE, "..", "..", "assets", "country", "names.txt")
 
 
 def subset(dst, cps):
@@ -59,10 +68,10 @@ def main():
     shutil.copyfile(BOLD, os.path.join(out, "bold.ttf"))
     shutil.copyfile(CAPTION, os.path.join(out, "caption.ttf"))
     dst = os.path.join(out, "cjk.ttf")
-    subset(dst, unicodes(True))
+    subset(dst, unicodes(True, sys.argv[1]))
     if os.path.getsize(dst) > LIMIT:
         # Korean then falls back to the system; see LICENSES.txt.
-        subset(dst, unicodes(False))
+        subset(dst, unicodes(False, sys.argv[1]))
     shutil.copyfile(os.path.join(HERE, "LICENSES.txt"), os.path.join(out, "LICENSES.txt"))
 
 

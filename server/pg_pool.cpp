@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <unordered_set>
@@ -73,8 +74,8 @@ int64_t PgResult::affected() const {
   return n && *n ? std::strtoll(n, nullptr, 10) : 0;
 }
 
-PgPool::PgPool(std::string url, size_t size, std::chrono::milliseconds waitLimit)
-    : url_(std::move(url)), name_(withoutPassword(url_)), waitLimit_(waitLimit) {
+PgPool::PgPool(std::string url, size_t size, std::chrono::milliseconds waitLimit, std::chrono::milliseconds timeout)
+    : url_(std::move(url)), name_(withoutPassword(url_)), waitLimit_(waitLimit), timeout_(timeout) {
   std::vector<std::unique_ptr<Slot>> slots;
   for (size_t i = 0; i < std::max<size_t>(size, 1); ++i) slots.push_back(std::make_unique<Slot>());
   connect(*slots[0]);  // fails now, at start, for a wrong address or password
@@ -94,14 +95,12 @@ PgPool::~PgPool() = default;
 void PgPool::connect(Slot& slot) {
   slot.close();
   // Defaults first: values from the URL override them (expand_dbname).
-  const char* keys[] = {"connect_timeout",
-                        "tcp_user_timeout",
-                        "keepalives_idle",
-                        "client_encoding",
-                        "fallback_application_name",
-                        "dbname",
-                        nullptr};
-  const char* values[] = {"5", "10000", "30", "UTF8", "quindle-server", url_.c_str(), nullptr};
+  const std::string connectSeconds = std::to_string(std::max<long long>(2, (timeout_.count() + 999) / 1000));
+  const std::string options = "-c statement_timeout=" + std::to_string(timeout_.count());
+  const char* keys[] = {"connect_timeout",           "tcp_user_timeout", "keepalives_idle", "client_encoding",
+                        "fallback_application_name", "options",          "dbname",          nullptr};
+  const char* values[] = {connectSeconds.c_str(), "10000",         "30",         "UTF8",
+                          "quindle-server",       options.c_str(), url_.c_str(), nullptr};
   slot.conn = PQconnectdbParams(keys, values, 1);
   if (!slot.conn || PQstatus(slot.conn) != CONNECTION_OK) {
     std::string why = slot.conn ? trimmed(PQerrorMessage(slot.conn)) : "out of memory";
@@ -156,22 +155,72 @@ PgResult PgPool::Lease::check(const char* what, PGresult* r) {
   return PgResult(r);
 }
 
+PGresult* PgPool::Lease::await(const char* what, int sent) {
+  PGconn* conn = slot_->conn;
+  if (!sent) fail(what, nullptr);
+  // The statement timeout ends a statement that runs long; this ends the
+  // wait for a database that answers nothing at all (stopped, or cut off).
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + pool_.timeout_ + std::chrono::seconds(2);
+  auto lost = [&]() -> PGresult* {
+    slot_->close();
+    throw StoreError(std::string(what) + ": no answer from the database within " +
+                     std::to_string((pool_.timeout_.count() + 999) / 1000 + 2) + " s");
+  };
+  auto waitFor = [&](short events) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{PQsocket(conn), events, 0};
+    int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    return n >= 0 || errno == EINTR;
+  };
+  for (int f; (f = PQflush(conn)) != 0;) {
+    if (f < 0) fail(what, nullptr);
+    if (!waitFor(POLLIN | POLLOUT)) return lost();
+    if (!PQconsumeInput(conn)) fail(what, nullptr);
+  }
+  PGresult* kept = nullptr;
+  for (;;) {
+    while (PQisBusy(conn)) {
+      if (Clock::now() >= deadline || !waitFor(POLLIN)) {
+        if (kept) PQclear(kept);
+        return lost();
+      }
+      if (!PQconsumeInput(conn)) {
+        if (kept) PQclear(kept);
+        fail(what, nullptr);
+      }
+    }
+    PGresult* r = PQgetResult(conn);
+    if (!r) break;
+    // An error is what the caller hears of, whatever follows it.
+    bool keptFailed = kept && PQresultStatus(kept) != PGRES_COMMAND_OK && PQresultStatus(kept) != PGRES_TUPLES_OK;
+    if (keptFailed) {
+      PQclear(r);
+    } else {
+      if (kept) PQclear(kept);
+      kept = r;
+    }
+  }
+  return kept;
+}
+
 PgResult PgPool::Lease::run(const PgStatement& st, const std::vector<PgParam>& params) {
   if (!slot_->conn) throw StoreError("connection lost");
   if (!slot_->prepared.count(st.name)) {
-    check(st.name, PQprepare(slot_->conn, st.name, st.sql, 0, nullptr));
+    check(st.name, await(st.name, PQsendPrepare(slot_->conn, st.name, st.sql, 0, nullptr)));
     slot_->prepared.insert(st.name);
   }
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  return check(st.name, PQexecPrepared(slot_->conn, st.name, static_cast<int>(values.size()), values.data(), nullptr,
-                                       nullptr, 0));
+  return check(st.name, await(st.name, PQsendQueryPrepared(slot_->conn, st.name, static_cast<int>(values.size()),
+                                                           values.data(), nullptr, nullptr, 0)));
 }
 
 PgResult PgPool::Lease::exec(const char* sql) {
   if (!slot_->conn) throw StoreError("connection lost");
-  return check(sql, PQexec(slot_->conn, sql));
+  return check(sql, await(sql, PQsendQuery(slot_->conn, sql)));
 }
 
 }  // namespace quindle::server

@@ -25,6 +25,8 @@ struct PgStatement {
   const char* sql;
 };
 
+inline constexpr std::chrono::milliseconds kDefaultStoreTimeout{5000};
+
 // One parameter in text form; nullopt is SQL NULL.
 using PgParam = std::optional<std::string>;
 
@@ -51,8 +53,12 @@ class PgPool {
  public:
   // `url` is a libpq connection string or postgresql:// URI. Opens every
   // connection now and throws StoreError (naming the database without its
-  // password) when the first cannot be opened.
-  PgPool(std::string url, size_t size, std::chrono::milliseconds waitLimit = std::chrono::seconds(10));
+  // password) when the first cannot be opened. `timeout`: the longest a
+  // statement may run (the database's statement timeout) and, with a little
+  // more for the way there and back, the longest the pool waits for any
+  // answer, so that a database that hangs fails the call instead.
+  PgPool(std::string url, size_t size, std::chrono::milliseconds waitLimit = std::chrono::seconds(10),
+         std::chrono::milliseconds timeout = kDefaultStoreTimeout);
   ~PgPool();
   PgPool(const PgPool&) = delete;
   PgPool& operator=(const PgPool&) = delete;
@@ -76,6 +82,9 @@ class PgPool {
     Lease(PgPool& pool, Slot* slot) : pool_(pool), slot_(slot) {}
     [[noreturn]] void fail(const char* what, PGresult* r);
     PgResult check(const char* what, PGresult* r);
+    // The result of what was just sent (`sent` as PQsend* returned), waiting
+    // no longer than the pool's answer limit.
+    PGresult* await(const char* what, int sent);
     PgPool& pool_;
     Slot* slot_;
   };
@@ -94,6 +103,7 @@ class PgPool {
 
   std::string url_, name_;
   std::chrono::milliseconds waitLimit_;
+  std::chrono::milliseconds timeout_;
   std::unique_ptr<Lender<Slot>> slots_;
 };
 

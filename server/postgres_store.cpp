@@ -144,7 +144,10 @@ AppliedWrite runWrite(PgPool::Lease& c, const StoreWrite& write) {
 
 const int kPostgresSchemaVersion = kMigrations[std::size(kMigrations) - 1].version;
 
-PostgresStore::PostgresStore(const std::string& url, size_t poolSize) : pool_(url, poolSize) { migrate(); }
+PostgresStore::PostgresStore(const std::string& url, size_t poolSize, std::chrono::milliseconds timeout)
+    : pool_(url, poolSize, std::chrono::seconds(10), timeout) {
+  migrate();
+}
 
 void PostgresStore::migrate() {
   auto c = pool_.lease();

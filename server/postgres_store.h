@@ -31,7 +31,8 @@ class PostgresStore final : public Store {
  public:
   // Connects `poolSize` connections to `url` and creates or migrates the
   // schema; throws StoreError naming what failed (never the password).
-  PostgresStore(const std::string& url, size_t poolSize);
+  // `timeout`: the longest any call may take (PgPool).
+  PostgresStore(const std::string& url, size_t poolSize, std::chrono::milliseconds timeout = kDefaultStoreTimeout);
 
   std::vector<bool> apply(const std::vector<StoreWrite>& writes) override;
   void forEachKey(const std::function<void(const StoredKey&)>& visit) override;

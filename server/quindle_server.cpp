@@ -24,13 +24,13 @@ void QuindleServer::start() {
   countries_ = std::make_unique<Countries>(Countries::load(s.isoCodesPath));
   if (s.answersPerSecond > 0) rules_ = std::make_unique<ScoreRules>(ScoreRules::builtIn(s.answersPerSecond));
   if (!s.ranks.empty()) {
-    auto store = std::make_unique<PostgresStore>(s.store, s.storeConnections);
+    auto store = std::make_unique<PostgresStore>(s.store, s.storeConnections, std::chrono::seconds(s.storeTimeout));
     // One connection for each HTTP thread, the writer thread, the keeper and
     // the thread of pipelined reads.
     redis_ = std::make_unique<RedisPool>(s.ranks, s.threads + 3);
     ranks_ = std::make_unique<RedisRanks>(*redis_, kMaxTop);
-    auto shared =
-        std::make_unique<SharedRanking>(*store, *ranks_, *countries_, s.top, s.clock, rules_.get(), s.unixClock);
+    auto shared = std::make_unique<SharedRanking>(*store, *ranks_, *countries_, s.top, s.clock, rules_.get(),
+                                                  s.unixClock, s.storeTimeout);
     shared_ = shared.get();
     store_ = std::move(store);
     ranking_ = std::move(shared);
@@ -48,10 +48,11 @@ void QuindleServer::start() {
       lock_ = std::make_unique<FileLock>(s.dbPath);
       store_ = std::make_unique<SqliteStore>(s.dbPath, s.sync);
     } else {
-      store_ = std::make_unique<PostgresStore>(s.store, s.storeConnections);
+      store_ = std::make_unique<PostgresStore>(s.store, s.storeConnections, std::chrono::seconds(s.storeTimeout));
     }
     index_ = std::make_unique<TreapRankIndex>();
-    ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, s.top, s.clock, rules_.get(), s.unixClock);
+    ranking_ = std::make_unique<Ranking>(*store_, *index_, *countries_, s.top, s.clock, rules_.get(), s.unixClock,
+                                         s.storeTimeout);
     registrations_ = std::make_unique<TokenBucketLimiter>(s.registerBurst, s.registerPerMinute, s.clock);
     addressWrites_ = std::make_unique<TokenBucketLimiter>(s.addressWriteBurst, s.addressWritesPerMinute, s.clock);
     idWrites_ = std::make_unique<TokenBucketLimiter>(s.writeBurst, s.writesPerMinute, s.clock);
@@ -106,7 +107,7 @@ bool QuindleServer::rebuildRanks() {
 }
 
 size_t QuindleServer::rebuildRanksOnce(const Settings& s) {
-  PostgresStore store(s.store, 1);
+  PostgresStore store(s.store, 1, std::chrono::seconds(s.storeTimeout));
   RedisPool redis(s.ranks, 1);
   RedisRanks ranks(redis, kMaxTop);
   auto n = ranks.rebuild(store, std::chrono::minutes(5));

@@ -30,7 +30,7 @@ struct Effect {
 }  // namespace
 
 Ranking::Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock,
-                 const ScoreRules* rules, UnixClock unixClock)
+                 const ScoreRules* rules, UnixClock unixClock, double writeWait)
     : store_(store),
       index_(index),
       countries_(countries),
@@ -38,7 +38,12 @@ Ranking::Ranking(Store& store, RankIndex& index, const Countries& countries, int
       clock_(std::move(clock)),
       rules_(rules),
       unixClock_(std::move(unixClock)),
-      queue_(kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); }) {}
+      queue_(
+          kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); },
+          [](Pending& p) {
+            p.done(WriteResult{WriteResult::Outcome::Failed, {}, {}});
+          },
+          writeWait) {}
 
 Ranking::~Ranking() { stop(); }
 

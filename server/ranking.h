@@ -34,7 +34,7 @@ class Ranking final : public RankingService {
  public:
   // `rules`: the scores real play can reach; none accepts any.
   Ranking(Store& store, RankIndex& index, const Countries& countries, int top, Clock clock,
-          const ScoreRules* rules = nullptr, UnixClock unixClock = unixNow);
+          const ScoreRules* rules = nullptr, UnixClock unixClock = unixNow, double writeWait = 0);
   ~Ranking() override;
   Ranking(const Ranking&) = delete;
   Ranking& operator=(const Ranking&) = delete;

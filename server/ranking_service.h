@@ -104,6 +104,11 @@ class RankingService {
   // The JSON list of the best `top` players, without ids; null when it
   // cannot be had.
   virtual std::shared_ptr<const std::string> listJson() const = 0;
+  // As listJson(), to `done`: at once, or from a thread of the ranking's own
+  // when the list must be read from the store, which the caller's thread
+  // never waits for.
+  using ListDone = std::function<void(std::shared_ptr<const std::string>)>;
+  virtual void readList(ListDone done) const { done(listJson()); }
 };
 
 }  // namespace quindle::server

@@ -93,6 +93,9 @@ const std::vector<Option>& options() {
          return !v.empty();
        }},
       {"store-connections", "N", "connections to PostgreSQL (default 8)", number(&Settings::storeConnections, 1, 1000)},
+      {"store-timeout", "SECONDS",
+       "the longest a call to PostgreSQL may take, and a\nwrite may wait for its turn (default 5); then 500",
+       number(&Settings::storeTimeout, 1, 3600)},
       {"ranks", "URL",
        "the ranks in Redis (redis://[:PASSWORD@]HOST[:PORT][/DB])\ninstead of memory, shared by many servers; "
        "needs\n--store postgresql://...",

@@ -25,6 +25,9 @@ struct Settings {
   // SQLite file at dbPath, through this many connections.
   std::string store;
   unsigned storeConnections = 8;
+  // The longest a call to PostgreSQL may take (its statement timeout, and the
+  // server's wait for any answer); a write waits in line no longer either.
+  unsigned storeTimeout = 5;
   // The ranks in a shared Redis (a redis:// URL) instead of memory; needs
   // the PostgreSQL store. With both, any number of servers answer as one.
   std::string ranks;

@@ -25,7 +25,7 @@ constexpr unsigned kReadThreads = 1;
 }  // namespace
 
 SharedRanking::SharedRanking(PostgresStore& store, RedisRanks& ranks, const Countries& countries, int top, Clock clock,
-                             const ScoreRules* rules, UnixClock unixClock)
+                             const ScoreRules* rules, UnixClock unixClock, double writeWait)
     : store_(store),
       ranks_(ranks),
       countries_(countries),
@@ -33,7 +33,12 @@ SharedRanking::SharedRanking(PostgresStore& store, RedisRanks& ranks, const Coun
       clock_(std::move(clock)),
       rules_(rules),
       unixClock_(std::move(unixClock)),
-      queue_(kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); }),
+      queue_(
+          kMaxBatch, 1.0, [this](std::vector<Pending>& batch) { commitBatch(batch); },
+          [](Pending& p) {
+            p.done(WriteResult{WriteResult::Outcome::Failed, {}, {}});
+          },
+          writeWait),
       reads_(ranks, kReadThreads) {}
 
 SharedRanking::~SharedRanking() { stop(); }
@@ -47,6 +52,10 @@ size_t SharedRanking::load() {
 void SharedRanking::start() {
   queue_.start();
   reads_.start();
+  {
+    std::lock_guard lock(listerMu_);
+    if (!lister_.joinable() && !listerStopping_) lister_ = std::thread([this] { listLoop(); });
+  }
   std::lock_guard lock(keepMu_);
   if (!keeper_.joinable() && !stopping_) keeper_ = std::thread([this] { keep(); });
 }
@@ -61,6 +70,56 @@ void SharedRanking::stop() {
   keepWake_.notify_all();
   if (keeper_.joinable()) keeper_.join();
   // Repairs not made now are made by the next start's rebuild.
+  {
+    std::lock_guard lock(listerMu_);
+    listerStopping_ = true;
+  }
+  listerWake_.notify_all();
+  if (lister_.joinable()) lister_.join();
+}
+
+void SharedRanking::readList(ListDone done) const {
+  try {
+    int64_t version = ranks_.listVersion();
+    std::shared_ptr<const std::string> cached;
+    {
+      std::lock_guard lock(listMu_);
+      if (list_ && listVersion_ == version) cached = list_;
+    }
+    if (cached) return done(std::move(cached));
+  } catch (const StoreError& e) {
+    failed(e);
+    logFailure("cannot read the ranking list: %s", e.what());
+    return done(nullptr);
+  }
+  {
+    std::lock_guard lock(listerMu_);
+    if (!listerStopping_ && lister_.joinable()) {
+      listWaiting_.push_back(std::move(done));
+      listerWake_.notify_one();
+      return;
+    }
+  }
+  done(nullptr);
+}
+
+void SharedRanking::listLoop() {
+  std::unique_lock lock(listerMu_);
+  for (;;) {
+    listerWake_.wait(lock, [&] { return listerStopping_ || !listWaiting_.empty(); });
+    std::vector<ListDone> waiting;
+    waiting.swap(listWaiting_);
+    if (listerStopping_) {
+      lock.unlock();
+      for (auto& w : waiting) w(nullptr);
+      return;
+    }
+    lock.unlock();
+    // One render answers every request that came while the last one ran.
+    auto list = listJson();
+    for (auto& w : waiting) w(list);
+    lock.lock();
+  }
 }
 
 void SharedRanking::write(WriteRequest request, WriteDone done) {

@@ -30,7 +30,7 @@ class SharedRanking final : public RankingService {
  public:
   // `rules`: the scores real play can reach; none accepts any.
   SharedRanking(PostgresStore& store, RedisRanks& ranks, const Countries& countries, int top, Clock clock,
-                const ScoreRules* rules = nullptr, UnixClock unixClock = unixNow);
+                const ScoreRules* rules = nullptr, UnixClock unixClock = unixNow, double writeWait = 0);
   ~SharedRanking() override;
   SharedRanking(const SharedRanking&) = delete;
   SharedRanking& operator=(const SharedRanking&) = delete;
@@ -54,6 +54,9 @@ class SharedRanking final : public RankingService {
   void readRank(std::string_view id, ReadDone done) const override;
   void readPlayerCount(ReadDone done) const override;
   std::shared_ptr<const std::string> listJson() const override;
+  // The cached list when Redis says it is current, else rendered by the
+  // lister thread: a slow store holds up none of the caller's threads.
+  void readList(ListDone done) const override;
 
   // Has the keeper rebuild Redis from the store, while writes go on.
   void rebuildRanks();
@@ -90,6 +93,13 @@ class SharedRanking final : public RankingService {
   std::map<std::string, Repair> repairs_;
   bool stopping_ = false;
   std::thread keeper_;
+
+  void listLoop();
+  mutable std::mutex listerMu_;
+  mutable std::condition_variable listerWake_;
+  mutable std::vector<ListDone> listWaiting_;
+  bool listerStopping_ = false;
+  std::thread lister_;
 
   mutable std::mutex listMu_;
   mutable std::mutex renderMu_;  // one render at a time

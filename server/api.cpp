@@ -2,6 +2,10 @@
 // so a refused request changes nothing.
 #include "api.h"
 
+#include <chrono>
+#include <memory>
+#include <mutex>
+
 #include "LogThrottle.h"
 #include "clock.h"
 #include "core/Base64.h"
@@ -158,16 +162,45 @@ void Api::handle(const Request& request, Reply reply) {
     logFailure("storage failed: %s", e.what());
     return reply(refuse(500, "storage failed"));
   }
-  auto list = ranking_.listJson();
-  if (!list) return reply(refuse(500, "storage failed"));
-  Response r;
-  r.contentType = "application/json";
-  r.sharedBody = std::move(list);
-  reply(std::move(r));
+  ranking_.readList([this, reply = std::move(reply)](std::shared_ptr<const std::string> list) {
+    if (!list) return reply(refuse(500, "storage failed"));
+    Response r;
+    r.contentType = "application/json";
+    r.sharedBody = std::move(list);
+    reply(std::move(r));
+  });
 }
 
+namespace {
+
+// The first of two answers goes out, the other is dropped.
+struct FirstAnswer {
+  std::mutex mu;
+  Reply reply;
+  void send(Response r) {
+    Reply taken;
+    {
+      std::lock_guard lock(mu);
+      taken.swap(reply);
+    }
+    if (taken) taken(std::move(r));
+  }
+};
+
+// How long /health waits for its probe write before it answers failing: a
+// store that hangs must not hang the health check with it.
+constexpr std::chrono::milliseconds kHealthWait{1000};
+
+}  // namespace
+
 void Api::health(Reply& reply) {
-  ranking_.checkHealth([this, reply = std::move(reply)](const WriteResult& result) {
+  auto answer = std::make_shared<FirstAnswer>();
+  answer->reply = std::move(reply);
+  Response failing = refusal(503, "the database took no write within a second");
+  failing.contentType = "application/json";
+  failing.body = R"({"status":"failing"})";
+  alarm_.after(kHealthWait, [answer, failing] { answer->send(failing); });
+  ranking_.checkHealth([this, answer](const WriteResult& result) {
     Response r;
     r.contentType = "application/json";
     std::optional<size_t> players;
@@ -184,7 +217,7 @@ void Api::health(Reply& reply) {
       r.contentType = "application/json";
       r.body = R"({"status":"failing"})";
     }
-    reply(std::move(r));
+    answer->send(std::move(r));
   });
 }
 

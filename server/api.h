@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "Alarm.h"
 #include "ScoreRules.h"
 #include "countries.h"
 #include "query.h"
@@ -70,6 +71,7 @@ class Api {
   bool verbose_;
   bool logAddresses_;
   const ScoreRules* rules_;
+  Alarm alarm_;
   std::atomic<int64_t> refusedScores_{0};
 };
 

@@ -592,6 +592,10 @@ class HttpServer::Worker {
       if (c.dead) continue;
       switch (c.state) {
         case Conn::State::Reading:
+          // What has arrived is read first: a head that came whole while this
+          // thread was busy is the server's delay, not the client's.
+          if (c.headDeadline != 0 && t > c.headDeadline) advance(c);
+          if (c.dead || c.state != Conn::State::Reading) break;
           if (c.headDeadline != 0 && t > c.headDeadline) {
             if (s.verbose) logLine("refused 408: request head took over %u s", s.headTimeout);
             refuse(c, refusal(408, "the request head took too long"));

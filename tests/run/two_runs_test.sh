@@ -20,8 +20,9 @@ check() {  # check DESCRIPTION COMMAND...
 open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 export XDG_DATA_HOME="$tmp/data" XDG_STATE_HOME="$tmp/state"
-# A port nothing listens on, and the one after it free too.
-port=$((20000 + RANDOM % 20000))
+# A port nothing listens on, and the one after it free too; below the ephemeral range
+# (32768 on), where the other tests' outgoing connections could take either meanwhile.
+port=$((20000 + RANDOM % 12000))
 while open "$port" || open $((port + 1)); do port=$((port + 2)); done
 export QUINDLE_PORT="$port"
 

@@ -118,6 +118,12 @@ const TextRow kRows[] = {
       "{date} に受け取った順位", "La última lista, del {date}", "La dernière liste, du {date}",
       "Die letzte Liste vom {date}", "Den siste listen, fra {date}", "L'ultima lista, del {date}",
       "Последний список от {date}", "A última lista, de {date}"}},
+    // The profile's camera button on a desktop without a camera.
+    {"This device does not have a camera.",
+     {"This device does not have a camera.", "此裝置沒有相機。", "此设备没有相机。", "이 기기에는 카메라가 없습니다.",
+      "このデバイスにはカメラがありません。", "Este dispositivo no tiene cámara.", "Cet appareil n'a pas de caméra.",
+      "Dieses Gerät hat keine Kamera.", "Denne enheten har ikke kamera.", "Questo dispositivo non ha una fotocamera.",
+      "На этом устройстве нет камеры.", "Este dispositivo não tem câmera."}},
     // The progress screen and review.
     {"my_progress",
      {"My progress", "我的進度", "我的进度", "내 진도", "学習の記録", "Mi progreso", "Mes progrès", "Mein Fortschritt",

@@ -58,7 +58,8 @@ class PlayerProfile final : public eng::Scene {
         if (!engine().camera().available()) {
             // A phone says it in its own dialog; on the desktop that dialog would stand unstyled
             // outside the window, so the app's message box says it there.
-            if (engine().system().platform == "desktop") myapp().ShowAlert("This device does not have a camera.");
+            if (engine().system().platform == "desktop")
+                myapp().ShowAlert(translations("This device does not have a camera.", globals().lang));
             else
                 engine().alert().show("Vellomi", "This device does not have a camera.", {"OK"});
             return;

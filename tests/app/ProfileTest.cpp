@@ -274,8 +274,10 @@ TEST(ProfileScreen, SaveSaysSavedOnlyWhenTheRowHoldsTheProfile) {
 // A phone says it in its own dialog; the desktop in the app's message box, in the window.
 TEST(ProfileScreen, WithoutACameraTheButtonOnlyShowsTheAlert) {
     const struct {
-        const char *platform, *kind, *title;
-    } cases[] = {{"android", "native", "Vellomi"}, {"desktop", "box", "Quindle"}};
+        const char *platform, *kind, *title, *message;
+    } cases[] = {{"android", "native", "Vellomi", "This device does not have a camera."},
+                 // The app's own box speaks the interface's language (Taiwan's here).
+                 {"desktop", "box", "Quindle", "此裝置沒有相機。"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.platform);
         std::string docs = playerDocs("M");
@@ -289,7 +291,7 @@ TEST(ProfileScreen, WithoutACameraTheButtonOnlyShowsTheAlert) {
             ASSERT_EQ(ev["alerts"].size(), 1u);
             EXPECT_EQ(ev["alerts"][0]["kind"], c.kind);
             EXPECT_EQ(ev["alerts"][0]["title"], c.title);
-            EXPECT_EQ(ev["alerts"][0]["message"], "This device does not have a camera.");
+            EXPECT_EQ(ev["alerts"][0]["message"], c.message);
             EXPECT_EQ(row1(docs)["withphoto"], "FALSE");
             EXPECT_FALSE(fs::exists(docs + "/P1.jpg"));
         }

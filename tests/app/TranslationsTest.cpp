@@ -69,9 +69,9 @@ TEST(Translations, LooksUpByKeyAndLanguageAndFallsBackToEnglish) {
 TEST(Translations, EveryKeyHasAllTwelveLanguagesAndNoTextIsEmpty) {
     const auto& table = quindle::translationTable();
     // The interface's 27, "Not saved", "Saved !", "Okay", the card's two hands, the board's
-    // "no_server" and "kept_list", the desktop's prompt, the progress screen's 11 and practice's
-    // three choices.
-    EXPECT_EQ(table.size(), 49u);
+    // "no_server" and "kept_list", the desktop's prompt and its "no camera", the progress screen's
+    // 11 and practice's three choices.
+    EXPECT_EQ(table.size(), 50u);
     for (const auto& [key, byLang] : table) {
         // No entry is left out or empty, so no screen mixes English into another language.
         EXPECT_EQ(byLang.size(), 12u) << key;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -322,17 +323,20 @@ bool HandRenderer::preparing() const {
 void HandRenderer::release() {
     Impl& m = *impl_;
     m.stopAhead();
+    // Swapped with empty ones: clearing a vector keeps its memory.
+    auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
     {
         std::lock_guard<std::mutex> lock(m.cache);
-        m.meshes = {};
+        drop(m.meshes);
     }
     {
         std::lock_guard<std::mutex> lock(m.samplesLock);
-        m.freeSamples.clear();
+        drop(m.freeSamples);
     }
-    m.sv = {}, m.tris = {}, m.segs = {}, m.bandTris = {}, m.bandSegs = {}, m.runs = {};
-    m.outColour = {}, m.outAlpha = {}, m.outCover = {}, m.outFade = {}, m.dist = {}, m.nearest = {};
-    m.bandBoxes = {}, m.trailLayer = {};
+    drop(m.sv), drop(m.tris), drop(m.segs), drop(m.bandTris), drop(m.bandSegs), drop(m.runs);
+    drop(m.outColour), drop(m.outAlpha), drop(m.outCover), drop(m.outFade), drop(m.dist), drop(m.nearest);
+    drop(m.bandBoxes);
+    m.trailLayer = {};
 }
 
 std::shared_ptr<const HandMesh> HandRenderer::Impl::cached(const MeshKey& key) {

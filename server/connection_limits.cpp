@@ -29,6 +29,17 @@ void ConnectionLimits::release(const std::string& address) {
   --open_;
 }
 
+ConnectionLimits::Verdict ConnectionLimits::takeOver(const std::string& from, const std::string& to, bool unlimited) {
+  std::lock_guard lock(mu_);
+  auto it = byAddress_.find(to);
+  if (!unlimited && it != byAddress_.end() && it->second >= perAddress_ && from != to) return Verdict::AddressFull;
+  auto old = byAddress_.find(from);
+  if (old == byAddress_.end()) return Verdict::AllTaken;
+  if (--old->second == 0) byAddress_.erase(old);
+  ++byAddress_[to];
+  return Verdict::Admitted;
+}
+
 unsigned ConnectionLimits::open() const {
   std::lock_guard lock(mu_);
   return open_;

@@ -21,6 +21,10 @@ class ConnectionLimits {
   Verdict admit(const std::string& address, bool unlimited);
   // Once for every admitted connection, when it closes.
   void release(const std::string& address);
+  // A connection of `from` closed to make room gives its place to a new one
+  // of `to` in one step, so that no other newcomer takes it meanwhile; the
+  // newcomer's own address limit holds (AddressFull, nothing changed).
+  Verdict takeOver(const std::string& from, const std::string& to, bool unlimited);
   unsigned open() const;
 
  private:

@@ -266,7 +266,7 @@ class HttpServer::Worker {
           uint64_t count;
           while (read(wake_, &count, sizeof count) > 0) {}
           drainInbox();
-          for (; shedWanted_ > 0; --shedWanted_) shedQuietest(0);
+          for (; shedWanted_ > 0; --shedWanted_) shedQuietest();
         } else if (auto it = conns_.find(tag); it != conns_.end() && !it->second->dead) {
           Conn& c = *it->second;
           if (events[i].events & EPOLLERR) closeConn(c);
@@ -340,11 +340,19 @@ class HttpServer::Worker {
       conns_.emplace(conn.id, std::move(c));
       const bool unlimited = s.trustedProxies.contains(peer);
       auto verdict = server_.limits_->admit(conn.address, unlimited);
-      // Full: the connection silent longest makes room, so that holding
-      // idle connections cannot keep a real request out.
-      if (verdict == ConnectionLimits::Verdict::AllTaken && shedQuietest(conn.id))
-        verdict = server_.limits_->admit(conn.address, unlimited);
-      if (verdict == ConnectionLimits::Verdict::AllTaken) server_.askToShed(this);
+      // Full: the connection silent longest gives its place, so that
+      // holding idle connections cannot keep a real request out.
+      if (verdict == ConnectionLimits::Verdict::AllTaken) {
+        if (Conn* quiet = quietest(conn.id)) {
+          verdict = server_.limits_->takeOver(quiet->address, conn.address, unlimited);
+          if (verdict == ConnectionLimits::Verdict::Admitted) {
+            quiet->admitted = false;  // its place is the newcomer's now
+            closeConn(*quiet);
+          }
+        } else {
+          server_.askToShed(this);
+        }
+      }
       if (verdict == ConnectionLimits::Verdict::Admitted) {
         conn.admitted = true;
         advance(conn);  // the request may be there already
@@ -618,19 +626,23 @@ class HttpServer::Worker {
   // of those to close when all are taken.
   void heard(Conn& c) { quiet_.splice(quiet_.end(), quiet_, c.quiet); }
 
-  // Closes the connection that has sent nothing longest, but `spare`;
-  // false when none may be closed.
-  bool shedQuietest(uint64_t spare) {
+  // The admitted connection that has sent nothing longest, but `spare`,
+  // and not one waiting for or receiving its answer; null when none is.
+  Conn* quietest(uint64_t spare) {
     int looked = 0;
     for (auto it = quiet_.begin(); it != quiet_.end() && looked < kShedScan; ++it, ++looked) {
       auto c = conns_.find(*it);
       if (*it == spare || c == conns_.end() || c->second->dead || !c->second->admitted) continue;
       Conn::State st = c->second->state;
       if (st == Conn::State::Awaiting || st == Conn::State::Writing) continue;
-      closeConn(*c->second);
-      return true;
+      return c->second.get();
     }
-    return false;
+    return nullptr;
+  }
+
+  // Closes the connection that has sent nothing longest (for another worker).
+  void shedQuietest() {
+    if (Conn* c = quietest(0)) closeConn(*c);
   }
 
   void closeConn(Conn& c) {

@@ -139,13 +139,16 @@ HeadParse parseRequestHead(std::string_view buffer, const HeadLimits& limits) {
     }
     if (lf > limits.maxHead) break;
   }
+  // The empty lines before it count toward the head: the connection holds no
+  // more than a head's worth, so a head pushed past it by them would never
+  // come whole.
   if (end == std::string_view::npos) {
-    if (rest.size() > limits.maxHead) return refused(431, "request head too large");
+    if (start + rest.size() > limits.maxHead) return refused(431, "request head too large");
     // A NUL can be refused before the head is whole.
     if (rest.find('\0') != std::string_view::npos) return refused(400, "NUL in the request head");
     return HeadParse{};
   }
-  if (end > limits.maxHead) return refused(431, "request head too large");
+  if (start + end > limits.maxHead) return refused(431, "request head too large");
 
   HeadParse out;
   out.length = start + end;

@@ -132,6 +132,9 @@ TEST_F(HostileRequests, MalformedRequestsAreRefusedAndChangeNothing) {
          414},
         {"a head too large", "GET " + write + " HTTP/1.1\r\n" + host + "X-A: " + std::string(17000, 'a') + "\r\n\r\n",
          431},
+        // Refused at once, not left waiting for the rest of a head that can no longer come.
+        {"empty lines before the request past the head's size",
+         std::string(20000, '\n') + "GET " + write + " HTTP/1.1\r\n" + host + "\r\n", 431},
         {"too many header lines",
          [&] {
              std::string h = "GET " + write + " HTTP/1.1\r\n" + host;

@@ -60,7 +60,7 @@ void generate(const std::string& path, long players, std::vector<std::string>& i
     check(
         sqlite3_prepare_v2(db,
                            "INSERT INTO players (id, name, country, gender, age, total_score, level_reached, score_seq,"
-                           " created_at, updated_at) VALUES ($1, $2, 'US', 'F', 10, $3, 1, $4, 0, 0)",
+                           " created_at, updated_at, score_at) VALUES ($1, $2, 'US', 'F', 10, $3, 1, $4, 0, 0, 0)",
                            -1, &st, nullptr),
         db, "prepare");
     std::mt19937_64 rng(1);

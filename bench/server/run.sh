@@ -74,7 +74,7 @@ REDIS_PORT=${QUINDLE_RANKS##*:}
 # The same players in PostgreSQL: the server makes the schema (and the empty
 # ranks), the rows are copied in, then the ranks are built from them.
 "$SERVER" --store "$QUINDLE_STORE" --ranks "$QUINDLE_RANKS" --rebuild-ranks 2>>"$WORK/server.log"
-COLUMNS="id, name, country, gender, age, total_score, level_reached, score_seq, created_at, updated_at"
+COLUMNS="id, name, country, gender, age, total_score, level_reached, score_seq, created_at, updated_at, score_at"
 sqlite3 -csv "$WORK/bench.sqlite" "SELECT $COLUMNS FROM players" |
   psql -q "$QUINDLE_STORE" -c "\\copy players ($COLUMNS) FROM STDIN WITH (FORMAT csv)"
 t0=$(date +%s.%N)

@@ -225,6 +225,9 @@ std::optional<std::string_view> entryScore(std::string_view entry) {
 
 // Rounds a rank may take while its player's entry keeps changing under it.
 constexpr int kMaxRankRounds = 8;
+// Entries remembered at most (some 150 bytes each); beyond, new players'
+// ranks take their two round trips.
+constexpr size_t kMaxSeen = 4'000'000;
 
 }  // namespace
 
@@ -234,6 +237,15 @@ void RedisRanks::advance(const std::vector<Read*>& reads) {
   for (Read* r : reads) {
     if (r->done) continue;
     sent.push_back(r);
+    if (r->kind == Read::Kind::Rank && r->step_ == Read::Step::Look && r->rounds_ == 0) {
+      // An entry seen before goes straight to the count, which the entry read
+      // after it confirms: one round trip while the player's score stays.
+      if (auto seen = seenEntry(r->id)) {
+        r->entry_ = std::move(*seen);
+        r->score_.assign(*entryScore(r->entry_));
+        r->step_ = Read::Step::Count;
+      }
+    }
     if (r->kind == Read::Kind::Count) {
       commands.push_back({"GET", std::string(kPlayers)});
       continue;
@@ -311,6 +323,7 @@ void RedisRanks::advance(const std::vector<Read*>& reads) {
         } else if (!e.isNil() && e.text() == r->entry_) {
           r->done = true;
           r->value = n->integer + 1;
+          see(r->id, r->entry_);
         } else if (++r->rounds_ >= kMaxRankRounds) {
           fail(r, std::make_exception_ptr(RanksError("ranks: the player's score changed at every look")));
         } else {
@@ -328,6 +341,7 @@ void RedisRanks::advance(const std::vector<Read*>& reads) {
         } else if (e.isNil()) {
           r->done = true;  // the set is whole and has no such player
           r->value.reset();
+          unsee(r->id);
         } else if (++r->rounds_ >= kMaxRankRounds) {
           fail(r, std::make_exception_ptr(RanksError("ranks: the player's score changed at every look")));
         } else {
@@ -337,6 +351,26 @@ void RedisRanks::advance(const std::vector<Read*>& reads) {
       }
     }
   }
+}
+
+std::optional<std::string> RedisRanks::seenEntry(const std::string& id) const {
+  std::lock_guard lock(seenMu_);
+  auto it = seen_.find(id);
+  if (it == seen_.end()) return std::nullopt;
+  return it->second;
+}
+
+void RedisRanks::see(const std::string& id, const std::string& entry) {
+  std::lock_guard lock(seenMu_);
+  auto it = seen_.find(id);
+  if (it != seen_.end()) it->second = entry;
+  else if (seen_.size() < kMaxSeen)
+    seen_.emplace(id, entry);
+}
+
+void RedisRanks::unsee(const std::string& id) {
+  std::lock_guard lock(seenMu_);
+  seen_.erase(id);
 }
 
 std::optional<int64_t> RedisRanks::rank(std::string_view id) {
@@ -468,6 +502,9 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
       run(c, kLoad, {ranks, members, players, kRebuild}, args);
       batch.clear();
     };
+    // Remembered once the set holds them (after the finish), so that an
+    // entry remembered is one Redis has held.
+    std::vector<std::pair<std::string, std::string>> loaded;
     // Writes from here on reach the rebuild's keys too (see kPut), and the
     // store's snapshot below is taken after this point, so nothing falls
     // between the two. The lock is renewed with the first batch, so the
@@ -477,6 +514,7 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
       batch.push_back(k.id);
       batch.push_back(std::to_string(k.score));
       batch.push_back(member(k.id, {k.score, k.seq}));
+      if (loaded.size() < kMaxSeen) loaded.emplace_back(k.id, batch[batch.size() - 2] + ' ' + batch.back());
       if (batch.size() >= 3 * 1000) flush();
     });
     flush();
@@ -484,6 +522,11 @@ std::optional<size_t> RedisRanks::rebuild(Store& store, std::chrono::millisecond
     std::vector<std::string_view> keys = {kRanks, kMembers, kBuilt, kList, kRebuild, kPlayers, ranks, members, players};
     keys.insert(keys.end(), std::begin(kFirstLayout), std::end(kFirstLayout));
     RedisReply r = run(c, kFinish, keys, {suffix, c.runId()});
+    {
+      std::lock_guard lock(seenMu_);
+      for (auto& [id, entry] : loaded)
+        if (seen_.size() < kMaxSeen || seen_.count(id)) seen_[std::move(id)] = std::move(entry);
+    }
     return static_cast<size_t>(r->integer);
   } catch (...) {
     try {

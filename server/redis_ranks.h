@@ -18,9 +18,11 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -119,8 +121,18 @@ class RedisRanks {
   RedisReply run(RedisPool::Lease& c, const RedisScript& script, const std::vector<std::string_view>& keys,
                  const std::vector<std::string_view>& args);
   RedisPool::Lease lease();
+  // The players' entries as last seen in Redis (or loaded by a rebuild). A
+  // rank starts from one with the count and the entry read after it, in one
+  // round trip, and stands only when Redis still holds that entry: an entry
+  // only ever moves on to a later sequence number or goes, so one that reads
+  // the same after the count held while the count was made.
+  std::optional<std::string> seenEntry(const std::string& id) const;
+  void see(const std::string& id, const std::string& entry);
+  void unsee(const std::string& id);
 
   RedisPool& pool_;
+  mutable std::mutex seenMu_;
+  std::unordered_map<std::string, std::string> seen_;
   std::string limit_;
   std::string lockMs_;
 };

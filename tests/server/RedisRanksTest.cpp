@@ -135,22 +135,62 @@ TEST_F(RedisRanksTest, ReadsSharingRoundTripsAnswerAsTheyWouldAlone) {
     reads[41].kind = RedisRanks::Read::Kind::Count;
     std::vector<RedisRanks::Read*> all;
     for (auto& r : reads) all.push_back(&r);
-    ranks_.advance(all);  // each rank has its player's entry now
+    auto oracleRank = [&](int i) {
+        return 1 + std::count_if(keys_.begin(), keys_.end(),
+                                 [&](const auto& o) { return o.second.score > keys_[hexId(i)].score; });
+    };
+    std::vector<int64_t> before(40);
+    for (int i = 0; i < 40; ++i) before[i] = oracleRank(i);
+    // Those still at the entry the rebuild left are answered at once; the
+    // others have their player's entry now.
+    ranks_.advance(all);
+    std::vector<bool> doneBefore(40);
+    for (int i = 0; i < 40; ++i) doneBefore[i] = reads[i].done;
+    ASSERT_FALSE(doneBefore[1] || doneBefore[39]);
     // A score that changes between the look and the count: the rank is the
     // one of the new score, not the old score counted among the new ones.
-    setScore(hexId(0), 1000);
+    setScore(hexId(1), 1000);
     setScore(hexId(39), 1000);
     for (int round = 0; round < 4; ++round) ranks_.advance(all);
     for (int i = 0; i < 40; ++i) {
         ASSERT_TRUE(reads[i].done) << i;
         ASSERT_FALSE(reads[i].error) << i;
-        int64_t above = std::count_if(keys_.begin(), keys_.end(),
-                                      [&](const auto& o) { return o.second.score > keys_[hexId(i)].score; });
-        EXPECT_EQ(reads[i].value, above + 1) << i;
+        EXPECT_EQ(reads[i].value, doneBefore[i] ? before[i] : oracleRank(i)) << i;
     }
+    EXPECT_EQ(reads[1].value, 1);
     EXPECT_TRUE(reads[40].done);
     EXPECT_EQ(reads[40].value, std::nullopt);
     EXPECT_EQ(reads[41].value, 40);
+}
+
+TEST_F(RedisRanksTest, ASeenEntryTakesOneRoundTripAndOneMovedElsewhereIsLookedAtAgain) {
+    addPlayers(4);
+    ranks_.rebuild(store_);
+    for (int i = 0; i < 4; ++i) setScore(hexId(i), 100 * i);
+    // Another server on the same Redis, which has seen none of these entries.
+    RedisPool otherPool(services_.ranksUrl(), 1);
+    RedisRanks other(otherPool, 3);
+    auto roundsFor = [](RedisRanks& ranks, const std::string& id, std::optional<int64_t>& rank) {
+        RedisRanks::Read r;
+        r.id = id;
+        int rounds = 0;
+        for (; !r.done && rounds < 10; ++rounds) ranks.advance({&r});
+        EXPECT_FALSE(r.error);
+        rank = r.value;
+        return rounds;
+    };
+    std::optional<int64_t> rank;
+    EXPECT_EQ(roundsFor(other, hexId(1), rank), 2);  // the entry, then the count
+    EXPECT_EQ(rank, 3);
+    EXPECT_EQ(roundsFor(other, hexId(1), rank), 1);
+    EXPECT_EQ(rank, 3);
+    // Moved by the first server: the entry the other saw no longer stands.
+    setScore(hexId(1), 1000);
+    EXPECT_EQ(roundsFor(other, hexId(1), rank), 2);
+    EXPECT_EQ(rank, 1);
+    ranks_.remove(hexId(1));
+    EXPECT_EQ(roundsFor(other, hexId(1), rank), 2);
+    EXPECT_EQ(rank, std::nullopt);
 }
 
 TEST_F(RedisRanksTest, TheFirstLayoutGoesWithTheFirstRebuild) {

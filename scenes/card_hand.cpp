@@ -33,6 +33,7 @@ bool CardHand::show(eng::Stage& stage, eng::Group& layer, const std::string& sig
     shownMovement_ = hand::movementAt(pose_->motion, 0);
     canvas_ = layer.add<eng::Canvas>(size, size);
     canvas_->subject = "hand " + sign;
+    canvas_->mirrored = leftHanded;
     canvas_->setPainter([this](eng::Canvas& c, int w, int h) { paint(c, w, h); });
     canvas_->setTouchHandler([this](const eng::TouchEvent& e) { return touch(e); });
     return true;
@@ -86,7 +87,10 @@ void CardHand::setTurn(float yaw, float pitch) {
 void CardHand::setLeftHanded(bool on) {
     if (view_.leftHanded == on) return;
     view_.leftHanded = on;
-    if (canvas_) canvas_->invalidate();
+    if (canvas_) {
+        canvas_->mirrored = on;
+        canvas_->invalidate();
+    }
 }
 
 bool CardHand::moving() const { return pose_ && pose_->motion != hand::Motion::None; }

@@ -54,7 +54,10 @@ void WordHand::spell(const std::string& word, float lettersPerSecond, bool leftH
     elapsedMs_ = 0;
     warmed_ = false;
     key_ = shownKey();
-    if (canvas_) canvas_->invalidate();
+    if (canvas_) {
+        canvas_->mirrored = leftHanded;
+        canvas_->invalidate();
+    }
 }
 
 void WordHand::stop() {

@@ -122,6 +122,9 @@ public:
 
     // What the canvas shows, in the app's words, for the driver.
     std::string subject;
+    // Its painter draws a mirror image (a sign as a left hand makes it): the driver tells it as
+    // it tells an object mirrored by a negative scale.
+    bool mirrored = false;
 
     int pixelWidth() const { return pw_; }
     int pixelHeight() const { return ph_; }

@@ -140,6 +140,8 @@ struct Walker {
             }
             if (!o.name.empty()) j["name"] = o.name;
             place(o, j);
+            // A canvas whose painter draws the mirror image (a left hand's sign) is mirrored too.
+            if (o.kind() == Kind::Canvas && static_cast<const Canvas&>(o).mirrored) j["mirrored"] = true;
         }
         j["layer"] = layerOf(o);
         out.push_back(std::move(j));

@@ -64,8 +64,15 @@ TEST(LeftHand, TheSettingIsStoredWithThePlayerAndAnOlderDatabaseKeepsEveryValue)
         app.goTo("scr_main");
         openLetterCard(app, "j");
         EXPECT_FALSE(findAll(app, {{"name", "hand_switch_right"}}).empty());
+        auto handMirrored = [&] {
+            json canvas = findAll(app, {{"kind", "canvas"}});
+            EXPECT_EQ(canvas.size(), 1u);
+            return !canvas.empty() && canvas[0].value("mirrored", false);
+        };
+        EXPECT_FALSE(handMirrored());
         app.tapName("hand_switch_right");
         EXPECT_TRUE(leftHanded(app));
+        EXPECT_TRUE(handMirrored()) << "the live hand is painted as a left hand makes the sign";
         EXPECT_FALSE(findAll(app, {{"name", "hand_switch_left"}}).empty());
         EXPECT_EQ(qtest::queryDb(db, "SELECT * FROM playerinfo ORDER BY id"), before);
         json rows = qtest::queryDb(db, "SELECT * FROM player_settings");

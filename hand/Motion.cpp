@@ -9,6 +9,8 @@ namespace hand {
 namespace {
 
 constexpr float kHoldStart = 0.3f, kHoldEnd = 0.5f;
+// 10's twist to each side, degrees: small, so the raised thumb stays in view above the fist.
+constexpr float kShake = 18;
 
 float moveSeconds(Motion m) {
     switch (m) {
@@ -80,7 +82,7 @@ Rigid motionAt(const Pose& pose, float u) {
             r.t = lerp(kZ[i], kZ[i + 1], ease(clamp01(s / len[i])));
             break;
         }
-        case Motion::Shake: r.r = twist(pose, 28 * std::sin(2 * kPi * 2 * u)); break;
+        case Motion::Shake: r.r = twist(pose, kShake * std::sin(2 * kPi * 2 * u)); break;
     }
     return r;
 }
@@ -105,21 +107,30 @@ MotionTrail motionTrail(const Pose& pose) {
     Vec3 tip = skeleton(pose).landmarks[size_t(trackedLandmark(pose.motion))];
     // Beside the finger: J outside the little finger, Z to the left of the index and above its
     // tip, 10 above the raised thumb.
-    Vec3 offset = pose.motion == Motion::J   ? Vec3{-14, 4, 0}
+    Vec3 offset = pose.motion == Motion::J   ? Vec3{-40, 4, 0}
                   : pose.motion == Motion::Z ? Vec3{-30, 12, 0}
                                              : Vec3{0, 16, 0};
     const int n = 48;
     if (pose.motion == Motion::Shake) {
-        // The arc between the two ends of the twist, drawn twice as wide as the thumb tip moves:
-        // the tip lies near the twist's axis, and the true arc would be too short to read.
+        // An arch over the thumb, across the picture: the thumb turns about its own length, so
+        // its tip hardly moves on the picture, and the arrow shows the twist rather than the
+        // tip's path.
+        const float halfWidth = 22, rise = 6;
         for (int i = 0; i <= n; ++i) {
-            float a = -28 + 56 * float(i) / n;
-            trail.points.push_back(tip + (twist(pose, a) * tip - tip) * 2.0f + offset);
+            float a = -1 + 2 * float(i) / n;
+            trail.points.push_back(tip + offset + Vec3{halfWidth * a, rise * (1 - a * a), 0});
         }
         trail.bothWays = true;
         return trail;
     }
-    for (int i = 0; i <= n; ++i) trail.points.push_back(motionAt(pose, float(i) / n) * tip + offset);
+    // J's hook, with the twist, would carry the arrow back across the little finger it stands
+    // beside: drawn narrower than the tip's path, it ends short of the finger.
+    const float across = pose.motion == Motion::J ? 0.45f : 1.0f;
+    for (int i = 0; i <= n; ++i) {
+        Vec3 moved = motionAt(pose, float(i) / n) * tip - tip;
+        moved.x *= across;
+        trail.points.push_back(tip + moved + offset);
+    }
     return trail;
 }
 

@@ -5,6 +5,7 @@
 // handshape whatever the orientation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "hand/Landmarks.h"
@@ -193,3 +194,68 @@ TEST(LookAlikes, DifferWhereTheSignsDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+float palmWidth(const Landmarks& l) { return length(l[kIndexBase] - l[kPinkyBase]); }
+
+// The nearest a fingertip comes to the finger beside it, bone by bone.
+float tipToFinger(const Landmarks& l, size_t tip, size_t base) {
+    float best = 1e9f;
+    for (size_t k = base; k < base + 3; ++k) {
+        Vec3 a = l[k], ab = l[k + 1] - a;
+        float t = std::clamp(dot(l[tip] - a, ab) / std::max(1e-6f, dot(ab, ab)), 0.0f, 1.0f);
+        best = std::min(best, length(l[tip] - (a + ab * t)));
+    }
+    return best;
+}
+
+struct FrontRow {
+    const char* sign;
+    const char* reads;
+    // Over every frame of the movement (one for a still sign), in the signer's frame, which the
+    // card's unturned view shows as it is: x to the viewer's right, y up, z toward the viewer.
+    std::function<bool(const std::vector<Landmarks>& frames)> holds;
+};
+
+}  // namespace
+
+TEST(LookAlikes, ReadFromTheCardsView) {
+    const FrontRow rows[] = {
+        {"r", "the first finger crosses in front of the middle finger, its tip clearly on the far side",
+         [](const std::vector<Landmarks>& f) {
+             const Landmarks& l = f[0];
+             return l[kIndexBase].x > l[kMiddleBase].x && l[kMiddleTip].x - l[kIndexTip].x > 0.2f * palmWidth(l) &&
+                    l[kIndexTip].z > l[kMiddleTip].z;
+         }},
+        {"10", "the thumb stands clearly above the fist in every frame of the shake",
+         [](const std::vector<Landmarks>& f) {
+             for (const Landmarks& l : f) {
+                 float top = -1e9f;
+                 for (size_t k = kIndexBase; k <= kPinkyTip; ++k) top = std::max(top, l[k].y);
+                 // Above the fist nothing of the hand hides it: it is in view from the front.
+                 if (l[kThumbTip].y - top < 0.3f * palmWidth(l)) return false;
+                 if (angleBetween(direction(l, 2, kThumbTip), {0, 1, 0}) > 25) return false;
+             }
+             return f.size() > 1;
+         }},
+        {"u", "the two fingers touch (tips at most 0.35 palm widths apart), never a narrow V",
+         [](const std::vector<Landmarks>& f) {
+             const Landmarks& l = f[0];
+             return length(l[kIndexTip] - l[kMiddleTip]) <= 0.35f * palmWidth(l);
+         }},
+        {"b", "the four fingers touch (the little finger, shorter, beside the ring finger)",
+         [](const std::vector<Landmarks>& f) {
+             const Landmarks& l = f[0];
+             const float w = palmWidth(l);
+             return length(l[kIndexTip] - l[kMiddleTip]) <= 0.35f * w &&
+                    length(l[kMiddleTip] - l[kRingTip]) <= 0.35f * w &&
+                    tipToFinger(l, kPinkyTip, kRingBase) <= 0.35f * w;
+         }},
+    };
+    for (const FrontRow& r : rows) {
+        const Pose* p = signs().find(r.sign);
+        ASSERT_NE(p, nullptr) << r.sign;
+        EXPECT_TRUE(r.holds(motionPath(*p, 30))) << r.sign << ": " << r.reads;
+    }
+}

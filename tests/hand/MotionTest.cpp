@@ -59,13 +59,23 @@ TEST(Motion, ZIsDrawnAsTheSignerSeesIt) {
 }
 
 TEST(Motion, TenTwistsBothWaysAboutTheWrist) {
-    auto thumb = track("10", 4), wrist = track("10", 0);
-    float lo = 1e9f, hi = -1e9f;
-    for (const Vec3& p : thumb) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
-    EXPECT_GT(hi - thumb[0].x, 5);
-    EXPECT_GT(thumb[0].x - lo, 5);
+    // The knuckles turn about the forearm's axis to either side of where they rest.
+    const Pose& ten = *signs().find("10");
+    const Vec3 axis = normalize(skeleton(ten).forearmAxis);
+    auto across = [&](Vec3 p) { return normalize(p - axis * dot(p, axis)); };
+    auto knuckles = track("10", 9), wrist = track("10", 0);
+    const Vec3 rest = across(knuckles[0]);
+    float lo = 0, hi = 0;
+    for (const Vec3& p : knuckles) {
+        Vec3 now = across(p);
+        float turned = degrees(std::atan2(dot(cross(rest, now), axis), dot(rest, now)));
+        lo = std::min(lo, turned), hi = std::max(hi, turned);
+    }
+    EXPECT_GT(hi, 10);
+    EXPECT_LT(lo, -10);
+    EXPECT_LT(hi - lo, 50) << "a small twist";
     for (const Vec3& w : wrist) EXPECT_LT(length(w), 1e-3f);
-    EXPECT_TRUE(motionTrail(*signs().find("10")).bothWays);
+    EXPECT_TRUE(motionTrail(ten).bothWays);
 }
 
 TEST(Motion, LeftHandIsTheMirrorImage) {

@@ -172,6 +172,13 @@ inline float pow40(float x) {
 
 inline uint8_t toByte(float v) { return uint8_t(int(clamp01(v) * 255 + 0.5f)); }
 
+// A face of a finger or the thumb: most of its corners lie on one.
+inline bool onAFinger(const HandMesh& mesh, const ScreenTriangle& t) {
+    int on = 0;
+    for (uint32_t v : t.v) on += mesh.vertices[v].part <= kPartPinky;
+    return on >= 2;
+}
+
 float segmentDistance(float px, float py, float ax, float ay, float bx, float by, float* t = nullptr) {
     float ex = bx - ax, ey = by - ay;
     float u = clamp01(((px - ax) * ex + (py - ay) * ey) / std::max(1e-9f, ex * ex + ey * ey));
@@ -258,6 +265,8 @@ struct HandRenderer::Impl {
     std::vector<Vec3> outColour;
     std::vector<float> outAlpha, outCover, outFade, dist;
     std::vector<int> nearest;
+    std::vector<uint8_t> outFingers;  // only when asked for: the share of samples on a finger
+    bool wantFingers = false;
     // Per band, the picture's pixels the hand covers at least half (kCovered): their bounds.
     struct BandBox {
         int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
@@ -592,11 +601,13 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
         for (int ox = oxa; ox < oxb; ++ox) {
             Vec3 c{};
             float a = 0, cover = 0, fade = 0;
+            int onFinger = 0;
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
                     size_t i = size_t(oy * ss + sy) * n + (ox * ss + sx);
                     float k = ink[i];
                     if (triAt[i] >= 0) {
+                        if (wantFingers) onFinger += onAFinger(mesh, tris[size_t(triAt[i])]);
                         Vec3 col = lerp(colour[i], kOutline, k);
                         float al = std::max(alpha[i], k);
                         c += col * al;
@@ -615,6 +626,7 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
             outAlpha[o] = a * norm;
             outCover[o] = cover * norm;
             outFade[o] = cover > 0 ? fade / cover : 0;
+            if (wantFingers) outFingers[o] = uint8_t(onFinger * 255 / (ss * ss));
             if (outCover[o] >= kCovered) box.add(ox, oy);
         }
     }
@@ -623,6 +635,7 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
 
 void HandRenderer::Impl::clearOutput(int oy, int from, int to) {
     const long row = long(oy) * size;
+    if (wantFingers) std::fill(outFingers.begin() + row + from, outFingers.begin() + row + to, uint8_t(0));
     std::fill(outColour.begin() + row + from, outColour.begin() + row + to, Vec3{});
     std::fill(outAlpha.begin() + row + from, outAlpha.begin() + row + to, 0.0f);
     std::fill(outCover.begin() + row + from, outCover.begin() + row + to, 0.0f);
@@ -809,6 +822,8 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
     m.outAlpha.resize(outPixels);
     m.outCover.resize(outPixels);
     m.outFade.resize(outPixels);
+    m.wantFingers = options.fingers;
+    if (m.wantFingers) m.outFingers.resize(outPixels);
 
     // Model -> view: the movement, the mirror for a left hand, then the viewer's turn about the
     // framing's centre.
@@ -943,6 +958,9 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
         m.compositeTrail();
     }
     m.toPicture(out);
+    if (m.wantFingers) out.fingers = m.outFingers;
+    else
+        out.fingers.clear();
 }
 
 }  // namespace hand

@@ -17,6 +17,9 @@ class ThreadPool;
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // straight (not premultiplied) alpha, rows from the top
+    // With DrawOptions::fingers, per pixel how much of it the fingers and the thumb cover, 0 to
+    // 255, where they are the nearest surface (a finger behind the palm is not seen); else empty.
+    std::vector<uint8_t> fingers;
 };
 
 // The viewer's turn around the hand, in degrees, and which hand signs.
@@ -41,6 +44,7 @@ struct DrawOptions {
     int supersample = 2;    // samples per pixel along each axis
     float meshCell = 1.5f;  // millimetres; smaller for large prints
     float lineScale = 1;    // outline widths relative to the picture's size
+    bool fingers = false;   // also tell which pixels show the fingers (Picture::fingers)
 };
 
 class HandRenderer {

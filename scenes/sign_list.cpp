@@ -76,8 +76,8 @@ private:
         // A left-handed player sees the sign as a left hand makes it; the label stays as it reads.
         if (myapp().leftHanded && tile->picture()) tile->picture()->xScale = -1;
         // White letters over a light hand vanish: a dark rim keeps them readable. The label sits
-        // in the picture's corner where it hides least of the hand, its letters just inside the
-        // picture's edge.
+        // in the picture's corner where it covers no finger, its letters just inside the
+        // picture's edge (or the tile's, where every corner of the picture has a finger).
         if (eng::Text* label = tile->label()) {
             label->outlineWidth = 1.5f;
             label->outline = eng::Color::rgb(70, 40, 15, 230);
@@ -86,7 +86,8 @@ private:
             const bool right =
                 (corner == LabelCorner::TopRight || corner == LabelCorner::BottomRight) != myapp().leftHanded;
             const bool bottom = corner == LabelCorner::BottomLeft || corner == LabelCorner::BottomRight;
-            const float half = set_.pictureSize / 2 - label->outlineWidth;
+            // Beside the picture: out to the tile's edge.
+            const float half = (labelBeside(item) ? set_.tileSize : set_.pictureSize) / 2 - label->outlineWidth;
             const float dx = std::max(0.0f, half - label->width() / 2);
             const float dy = std::max(0.0f, half - kTileFontSize * kCapHeight / 2);
             label->x = right ? dx : -dx;

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <map>
+#include <sstream>
 
 #include "core/Console.h"
 #include "model/utility.h"
@@ -27,9 +28,16 @@ std::string numberText(const std::string& item) { return item; }
 
 std::string signPicture(const std::string& item) { return "zorvik/" + item + ".png"; }
 
-LabelCorner labelCorner(const std::string& item) {
-    static const std::map<std::string, LabelCorner> corners = [] {
-        std::map<std::string, LabelCorner> out;
+namespace {
+
+struct LabelPlace {
+    LabelCorner corner = LabelCorner::TopLeft;
+    bool beside = false;
+};
+
+const LabelPlace& labelPlace(const std::string& item) {
+    static const std::map<std::string, LabelPlace> places = [] {
+        std::map<std::string, LabelPlace> out;
         const std::map<std::string, LabelCorner> names = {{"top-left", LabelCorner::TopLeft},
                                                           {"top-right", LabelCorner::TopRight},
                                                           {"bottom-left", LabelCorner::BottomLeft},
@@ -40,15 +48,31 @@ LabelCorner labelCorner(const std::string& item) {
             eng::consoleLine("zorvik/labels.json can't be read; the tile labels go top left");
             return out;
         }
+        // "top-left", or a corner followed by words: "beside" (out over the tile's rim) and
+        // others that only the pictures' generator reads.
         for (const auto& [key, value] : table.items()) {
-            auto it = value.is_string() ? names.find(value.get<std::string>()) : names.end();
-            if (it != names.end()) out[key] = it->second;
+            if (!value.is_string()) continue;
+            std::istringstream words(value.get<std::string>());
+            std::string corner, word;
+            words >> corner;
+            auto it = names.find(corner);
+            if (it == names.end()) continue;
+            LabelPlace place;
+            place.corner = it->second;
+            while (words >> word) place.beside = place.beside || word == "beside";
+            out[key] = place;
         }
         return out;
     }();
-    auto it = corners.find(item);
-    return it == corners.end() ? LabelCorner::TopLeft : it->second;
+    static const LabelPlace none;
+    auto it = places.find(item);
+    return it == places.end() ? none : it->second;
 }
+
+}  // namespace
+
+LabelCorner labelCorner(const std::string& item) { return labelPlace(item).corner; }
+bool labelBeside(const std::string& item) { return labelPlace(item).beside; }
 
 const SignSet& letterSet() {
     static const SignSet s = [] {

@@ -24,10 +24,13 @@ const SignSet& numberSet();
 // The sign picture of an item, as the resources name it.
 std::string signPicture(const std::string& item);
 
-// The corner of an item's picture where its tile label hides least of the hand (the thumb and
-// the fingertips above all), as the pictures' generator found it: zorvik/labels.json, read once.
-// An item the file does not name, or a file that can't be read, gets the top left.
+// The corner of an item's picture where its tile label covers none of the fingers and hides
+// least of the rest of the hand, as the pictures' generator found it: zorvik/labels.json, read
+// once. An item the file does not name, or a file that can't be read, gets the top left.
 enum class LabelCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 LabelCorner labelCorner(const std::string& item);
+// Whether the label stands beside the picture, out over the tile's rim, because over the picture
+// it would cover a finger in every corner ("top-left beside" in the file).
+bool labelBeside(const std::string& item);
 
 }  // namespace quindle

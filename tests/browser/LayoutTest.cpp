@@ -1,8 +1,13 @@
 // The grids and the card on every content area the app can choose: inside the screen, clear of
 // the ad banner at the bottom, the grid centred, and no control lying over another.
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 
 #include "BrowserFixture.h"
+#include "hand/Landmarks.h"
+#include "tools/signs/SignLayout.h"
 
 namespace {
 
@@ -114,40 +119,112 @@ TEST(BrowserLayout, GridsAndCardsFitEveryContentAreaClearOfTheBanner) {
     }
 }
 
-TEST(BrowserLayout, TileLabelsSitInsideTheirPictureInTheCornerThePicturesLeaveFree) {
-    // The corner is the one the pictures' generator found emptiest of the thumb and fingertips.
+TEST(BrowserLayout, TileLabelsCoverNoFingerInEitherListForEitherHand) {
+    // Where the pictures' generator put each label: a corner of the picture, or beside it over
+    // the tile's rim. The hand is drawn again as the picture shows it, telling which pixels are
+    // fingers, and the label's box as the list lays it out (mirrored with the picture for a left
+    // hand) must cover none of them.
     std::ifstream in(std::string(QUINDLE_ASSETS_DIR) + "/zorvik/labels.json");
-    json corners = json::parse(in, nullptr, false);
-    ASSERT_TRUE(corners.is_object());
+    json places = json::parse(in, nullptr, false);
+    ASSERT_TRUE(places.is_object());
     struct Set {
         const char* button;
         const char* list;
+        float picture, tile;
         std::vector<std::string> items;
-    } sets[] = {{"letters", "scr_quindle_list", {}}, {"numbers", "scr_quindle_list_numbers", {}}};
+    } sets[] = {{"letters", "scr_quindle_list", 50, 65, {}}, {"numbers", "scr_quindle_list_numbers", 60, 75, {}}};
     for (char c = 'a'; c <= 'z'; ++c) sets[0].items.emplace_back(1, c);
     for (int i = 1; i <= 10; ++i) sets[1].items.push_back(std::to_string(i));
+    // Per sign and hand, the label's box over the picture in shares of its side from its top left.
+    std::map<std::string, Box> labels[2];
     int seen[4] = {};
-    for (const Set& set : sets) {
+    for (int left = 0; left < 2; ++left) {
         qtest::DriverProcess app;
-        btest::openFromMenu(app, set.button, set.list);
-        for (const std::string& item : set.items) {
-            SCOPED_TRACE(item);
-            json picture = btest::only(app, "tile_" + item, "image"), label = btest::only(app, "tile_" + item, "text");
-            Box p = box(picture), l = box(label);
-            // Across, the whole text; up and down, its capitals (the line box is taller).
-            const float cap = 30 * 0.73f, lx = label["x"], ly = label["y"], px = picture["x"], py = picture["y"];
-            EXPECT_GE(l.l, p.l - 0.5f);
-            EXPECT_LE(l.r, p.r + 0.5f);
-            EXPECT_GE(ly - cap / 2, p.t - 0.5f);
-            EXPECT_LE(ly + cap / 2, p.b + 0.5f);
-            const std::string want = corners.value(item, "");
-            const std::string got = std::string(ly < py ? "top" : "bottom") + (lx < px ? "-left" : "-right");
-            EXPECT_EQ(got, want);
-            seen[(ly < py ? 0 : 2) + (lx < px ? 0 : 1)]++;
+        auto home = [&] {
+            app.tapName("home");
+            app.advance(150);
+        };
+        if (left) {
+            btest::openFromMenu(app, "letters", "scr_quindle_list");
+            app.tapName("tile_a");
+            app.advance(300);
+            app.tapName("hand_switch_right");
+            ASSERT_TRUE(app.state()["myapp"]["left_handed"]);
+            home();
+            home();
+        }
+        for (const Set& set : sets) {
+            btest::openFromMenu(app, set.button, set.list);
+            for (const std::string& item : set.items) {
+                SCOPED_TRACE(item + (left ? " left" : " right"));
+                signlayout::Placement place;
+                ASSERT_TRUE(signlayout::parsePlacement(places.value(item, ""), place));
+                json picture = btest::only(app, "tile_" + item, "image"),
+                     label = btest::only(app, "tile_" + item, "text");
+                EXPECT_EQ(picture.value("mirrored", false), bool(left));
+                const Box p = box(picture), l = box(label);
+                // Across, the whole text; up and down, its capitals (the line box is taller); the
+                // rim around both.
+                const float cap = 30 * 0.73f, rim = 1.5f, ly = label["y"];
+                const Box ink = {l.l - rim, ly - cap / 2 - rim, l.r + rim, ly + cap / 2 + rim};
+                // Inside the picture, or beside it within the tile.
+                const float reach = place.beside ? (set.tile - set.picture) / 2 : 0;
+                EXPECT_GE(ink.l, p.l - reach - 0.5f);
+                EXPECT_LE(ink.r, p.r + reach + 0.5f);
+                EXPECT_GE(ink.t, p.t - reach - 0.5f);
+                EXPECT_LE(ink.b, p.b + reach + 0.5f);
+                // In the corner the generator chose, the other side for a mirrored picture.
+                const bool right = (ink.l + ink.r) / 2 > (p.l + p.r) / 2,
+                           bottom = (ink.t + ink.b) / 2 > (p.t + p.b) / 2;
+                const bool wantRight =
+                    place.corner == signlayout::Corner::TopRight || place.corner == signlayout::Corner::BottomRight;
+                const bool wantBottom =
+                    place.corner == signlayout::Corner::BottomLeft || place.corner == signlayout::Corner::BottomRight;
+                EXPECT_EQ(right, wantRight != bool(left));
+                EXPECT_EQ(bottom, wantBottom);
+                if (!left) seen[(bottom ? 2 : 0) + (right ? 1 : 0)]++;
+                auto share = [&](float v, float lo, float size) { return std::clamp((v - lo) / size, 0.0f, 1.0f); };
+                Box b = {share(ink.l, p.l, p.r - p.l), share(ink.t, p.t, p.b - p.t), share(ink.r, p.l, p.r - p.l),
+                         share(ink.b, p.t, p.b - p.t)};
+                if (left) b = {1 - b.r, b.t, 1 - b.l, b.b};  // on the picture as drawn, before its mirror
+                labels[left][item] = b;
+            }
+            home();
         }
     }
     // The signs differ enough that more than one corner is used.
     EXPECT_GE(int(seen[0] > 0) + int(seen[1] > 0) + int(seen[2] > 0) + int(seen[3] > 0), 3);
+
+    hand::HandRenderer renderer(2);
+    hand::DrawOptions options;
+    options.fingers = true;
+    constexpr int kSize = 250;
+    for (const auto& [item, rightBox] : labels[0]) {
+        SCOPED_TRACE(item);
+        const hand::Pose* pose = hand::signs().find(item);
+        ASSERT_NE(pose, nullptr);
+        signlayout::Placement place;
+        ASSERT_TRUE(signlayout::parsePlacement(places.value(item, ""), place));
+        std::string error;
+        const hand::Framing framing = signlayout::pictureFraming(*pose, place, error);
+        EXPECT_EQ(error, "");
+        hand::Picture picture;
+        renderer.draw(*pose, hand::View{}, framing, kSize, picture, options);
+        ASSERT_EQ(picture.fingers.size(), size_t(kSize) * kSize);
+        for (int left = 0; left < 2; ++left) {
+            const Box& b = labels[left].at(item);
+            int covered = 0, inBox = 0;
+            for (int y = int(b.t * kSize); y < int(std::ceil(b.b * kSize)); ++y)
+                for (int x = int(b.l * kSize); x < int(std::ceil(b.r * kSize)); ++x, ++inBox)
+                    covered += picture.fingers[size_t(y) * kSize + x] > 0;
+            // W's three fingers fill the top and its thumb and curled little finger the middle:
+            // beside the picture its label still takes the edge of the thumb's tip and of the
+            // little finger's knuckle, never the fingers that make the sign.
+            const float allowed = item == "w" ? 0.04f : 0;
+            EXPECT_LE(float(covered), allowed * float(inBox))
+                << (left ? "left" : "right") << " hand: " << covered << " of the label's " << inBox << " pixels";
+        }
+    }
 }
 
 }  // namespace

@@ -164,10 +164,7 @@ TEST_F(Tracker, AHandLargerOrSmallerThanTheGuideIsReadWholeFromItsFirstFrame) {
             auto errors = test::alignedErrors2d(signerFrame(hand->image), *referenceLandmarks(item));
             float mean = 0;
             for (float e : errors) mean += e / kLandmarks;
-            // B's four fingers pressed together, near and large, are read a little less exactly
-            // than apart (10.9 mm at 0.85).
-            const float tolerance = test::kMeanToleranceMm * (item[0] == 'b' && share > 0.8f ? 1.15f : 1.0f);
-            EXPECT_LT(mean, tolerance) << item << " at " << share;
+            EXPECT_LT(mean, test::kMeanToleranceMm) << item << " at " << share;
         }
 }
 

@@ -40,7 +40,10 @@ def tile(assets, item, corner, background):
     font = ImageFont.truetype(FONT, LABEL_SIZE * SCALE)
     text = item.upper()
     width = draw.textlength(text, font=font) / SCALE
-    half = pic_units / 2 - LABEL_RIM
+    # Beside the picture: out to the tile's edge, as the sign list sets it.
+    beside = corner.endswith(" beside")
+    corner = corner.split()[0]
+    half = (bg_units if beside else pic_units) / 2 - LABEL_RIM
     dx = max(0.0, half - width / 2)
     dy = max(0.0, half - LABEL_SIZE * CAP_HEIGHT / 2)
     cx = bg_units / 2 + (dx if corner.endswith("right") else -dx)

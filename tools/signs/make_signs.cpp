@@ -1,6 +1,7 @@
 // Draws the sign pictures with the hand library's renderer, the same code that draws the live
 // hand on the card: every sign at one scale, as raw RGBA ("RGBA W H\n" and the rows from the
-// top), and the corner of each tile where its label covers least of the hand.
+// top), and the corner of each tile where its label covers none of the fingers and least of the
+// rest of the hand.
 //
 // Usage: quindle-signs OUT_DIR [SIZE [SIGN...]]
 //   writes OUT_DIR/<sign>.rgba (SIZE px, default 1000) for the named signs (default: all) and,
@@ -16,55 +17,26 @@
 
 #include "hand/Landmarks.h"
 #include "hand/Renderer.h"
+#include "tools/signs/SignLayout.h"
 
 namespace {
 
 using namespace hand;
+using signlayout::Corner;
 
-// The label's box as a share of the picture: a letter at its size over a 50-unit tile picture
-// (a number's picture is larger, so its labels cover less).
-constexpr float kLabelWidth = 0.5f, kLabelHeight = 0.46f;
+using signlayout::Placement;
 
-// Millimetres across every picture: the open hand, wrist to fingertip, fills most of the height,
-// and a fist is drawn at the same scale.
-constexpr float kSpan = 210;
-// Room the white halo and a margin need at each edge, in millimetres.
-constexpr float kMargin = 5;
+const Corner kCorners[4] = {Corner::TopLeft, Corner::TopRight, Corner::BottomLeft, Corner::BottomRight};
 
-// How far a hand moves away from its label, at most, as a share of the span.
-constexpr float kAway = 0.08f;
+// A label in one corner: how many pixels of the fingers it would cover, and how much of what
+// tells the sign from its look-alikes it would hide (the hand's coverage under the box, the
+// thumb, the fingertips and a movement's path weighing most and the forearm least).
+struct Choice {
+    int fingers = 0;
+    float cost = 0;
+};
 
-const char* const kCorners[4] = {"top-left", "top-right", "bottom-left", "bottom-right"};
-
-// The picture's square: centred on the hand as it is drawn (the start of a movement) and the
-// movement's path beside it, at the common span.
-// `room`: how far the hand could move across and up or down and still fit.
-Framing pictureFraming(const Pose& pose, std::string& error, float room[2]) {
-    Skeleton s = skeleton(pose);
-    Rigid start = motionAt(pose, 0);
-    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-    auto grow = [&](Vec3 p, float r) {
-        lo = {std::min(lo.x, p.x - r), std::min(lo.y, p.y - r), std::min(lo.z, p.z - r)};
-        hi = {std::max(hi.x, p.x + r), std::max(hi.y, p.y + r), std::max(hi.z, p.z + r)};
-    };
-    for (const auto& chain : s.bones)
-        for (const Capsule& c : chain) grow(start * c.a, c.ra), grow(start * c.b, c.rb);
-    for (const Capsule& c : s.palm) grow(start * c.a, c.ra), grow(start * c.b, c.rb);
-    for (Vec3 p : motionTrail(pose).points) grow(p, 8);
-    Framing f;
-    f.centre = (lo + hi) * 0.5f;
-    f.span = kSpan;
-    float need = std::max(hi.x - lo.x, hi.y - lo.y) + 2 * kMargin;
-    if (need > kSpan) error = "needs " + std::to_string(int(std::ceil(need))) + " mm across";
-    room[0] = std::max(0.0f, kSpan - 2 * kMargin - (hi.x - lo.x));
-    room[1] = std::max(0.0f, kSpan - 2 * kMargin - (hi.y - lo.y));
-    return f;
-}
-
-// How much of what tells a sign from its look-alikes a label in each corner would hide: the
-// hand's coverage under the box, the thumb, the fingertips and a movement's path weighing most
-// and the forearm least.
-std::vector<float> cornerCosts(const Pose& pose, const Framing& framing, const Picture& pic) {
+Choice judge(const Pose& pose, const Placement& placement, const Framing& framing, const Picture& pic) {
     const int size = pic.width;
     const float px = float(size) / framing.span;
     auto onPicture = [&](Vec3 p) {
@@ -81,25 +53,29 @@ std::vector<float> cornerCosts(const Pose& pose, const Framing& framing, const P
     auto [ex, ey] = onPicture(s.landmarks[0] + s.forearmAxis * 10);
     const float ax = ex - wx, ay = ey - wy;
     const float reach = 0.07f * float(size);
-    const int bw = int(kLabelWidth * float(size)), bh = int(kLabelHeight * float(size));
-    std::vector<float> costs;
-    for (int c = 0; c < 4; ++c) {
-        const int x0 = c % 2 ? size - bw : 0, y0 = c / 2 ? size - bh : 0;
-        double cost = 0;
-        for (int y = y0; y < y0 + bh; y += 2)
-            for (int x = x0; x < x0 + bw; x += 2) {
-                float a = pic.rgba[(size_t(y) * size + x) * 4 + 3] / 255.0f;
-                if (a <= 0) continue;
-                float weight = (float(x) - wx) * ax + (float(y) - wy) * ay > 0 ? 0.15f : 1.0f;
-                for (auto [mx, my] : marks) {
-                    float d2 = (float(x) - mx) * (float(x) - mx) + (float(y) - my) * (float(y) - my);
-                    weight += 6 * std::exp(-d2 / (reach * reach));
-                }
-                cost += a * weight;
+    // The box, and around it the width of the fingers' outline, which the label should not
+    // touch either.
+    const signlayout::LabelBox b = signlayout::labelBox(pose.sign, placement);
+    const float rim = 0.012f * float(size);
+    const int x0 = std::max(0, int(b.x0 * float(size) - rim)), x1 = std::min(size, int(b.x1 * float(size) + rim));
+    const int y0 = std::max(0, int(b.y0 * float(size) - rim)), y1 = std::min(size, int(b.y1 * float(size) + rim));
+    Choice c;
+    double cost = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = size_t(y) * size + x;
+            if (pic.fingers[i] > 0) ++c.fingers;
+            float a = pic.rgba[i * 4 + 3] / 255.0f;
+            if (a <= 0) continue;
+            float weight = (float(x) - wx) * ax + (float(y) - wy) * ay > 0 ? 0.15f : 1.0f;
+            for (auto [mx, my] : marks) {
+                float d2 = (float(x) - mx) * (float(x) - mx) + (float(y) - my) * (float(y) - my);
+                weight += 6 * std::exp(-d2 / (reach * reach));
             }
-        costs.push_back(float(cost * 4 / (double(size) * size)));
-    }
-    return costs;
+            cost += a * weight;
+        }
+    c.cost = float(cost / (double(size) * size));
+    return c;
 }
 
 bool writeRgba(const std::string& path, const Picture& pic) {
@@ -146,32 +122,50 @@ int main(int argc, char** argv) {
     options.meshCell = 0.8f;
     std::string labels = "{\n";
     DrawOptions quick;
-    quick.supersample = 1;
+    quick.supersample = 2;
+    quick.fingers = true;
     for (const Pose* p : wanted) {
-        std::string error;
-        float room[2];
-        Framing framing = pictureFraming(*p, error, room);
-        if (!error.empty()) {
-            std::fprintf(stderr, "quindle-signs: %s does not fit the picture: %s\n", p->sign.c_str(), error.c_str());
-            return 1;
-        }
-        // The label's corner from a small drawing; then the hand moves a little away from it,
-        // where there is room, and is drawn at full size.
+        // The label goes to a corner where it covers none of the fingers, the one hiding least
+        // of the rest, or else beside the picture where it covers fewest; the hand is moved
+        // away from it.
+        Placement best;
+        Choice bestChoice;
+        bool found = false;
         Picture pic;
-        renderer.draw(*p, View{}, framing, 200, pic, quick);
-        std::vector<float> costs = cornerCosts(*p, framing, pic);
-        int best = 0;
-        for (int c = 1; c < 4; ++c)
-            if (costs[size_t(c)] < costs[size_t(best)] - 1e-4f) best = c;
-        const float away = kAway * kSpan;
-        framing.centre.x += (best % 2 ? 1 : -1) * std::min(room[0] / 2, away);
-        framing.centre.y += (best / 2 ? -1 : 1) * std::min(room[1] / 2, away);
+        for (bool beside : {false, true}) {
+            for (Corner corner : kCorners) {
+                const Placement place{corner, beside};
+                std::string error;
+                Framing framing = signlayout::pictureFraming(*p, place, error);
+                if (!error.empty()) {
+                    std::fprintf(stderr, "quindle-signs: %s does not fit the picture: %s\n", p->sign.c_str(),
+                                 error.c_str());
+                    return 1;
+                }
+                renderer.draw(*p, View{}, framing, 250, pic, quick);
+                const Choice c = judge(*p, place, framing, pic);
+                if (std::getenv("QUINDLE_SIGNS_DEBUG"))
+                    std::fprintf(stderr, "%s %s: %d finger pixels, cost %.3f\n", p->sign.c_str(),
+                                 signlayout::placementName(place).c_str(), c.fingers, c.cost);
+                const bool better = !found || (c.fingers == 0 && bestChoice.fingers > 0) ||
+                                    (bestChoice.fingers > 0 ? c.fingers < bestChoice.fingers
+                                                            : c.fingers == 0 && c.cost < bestChoice.cost - 1e-4f);
+                if (better) best = place, bestChoice = c, found = true;
+            }
+            if (bestChoice.fingers == 0) break;
+        }
+        if (bestChoice.fingers > 0)
+            std::fprintf(stderr, "quindle-signs: %s: its label covers %d pixels of the fingers wherever it goes\n",
+                         p->sign.c_str(), bestChoice.fingers);
+        std::string error;
+        Framing framing = signlayout::pictureFraming(*p, best, error);
         renderer.draw(*p, View{}, framing, size, pic, options);
         if (!writeRgba(out + "/" + p->sign + ".rgba", pic)) {
             std::fprintf(stderr, "quindle-signs: can't write %s/%s.rgba\n", out.c_str(), p->sign.c_str());
             return 1;
         }
-        labels += std::string(labels.size() > 2 ? ",\n" : "") + "  \"" + p->sign + "\": \"" + kCorners[best] + "\"";
+        labels += std::string(labels.size() > 2 ? ",\n" : "") + "  \"" + p->sign + "\": \"" +
+                  signlayout::placementName(best) + "\"";
     }
     labels += "\n}\n";
     if (all) {

@@ -1,6 +1,8 @@
 #include "ui/Gui.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "Engine.h"
 #include "core/Utf8.h"
@@ -21,6 +23,32 @@ bool Gui::alertOpen() const { return alertGroup_ && !alertLife_.expired(); }
 
 void Gui::closeAlert() {
     if (alertOpen()) alertGroup_->removeSelf();
+}
+
+// The message cut into lines no wider than `maxWidth`: at spaces, and between any two CJK
+// characters (which no space parts); a word wider than a line keeps a line of its own.
+static std::vector<std::string> wrapLines(const std::string& message, const std::string& font, float size,
+                                          float maxWidth) {
+    std::vector<std::string> units;  // each piece that may start a line, with the space before it
+    bool afterCjk = false;
+    for (size_t i = 0; i < message.size();) {
+        const Utf8Char ch = decodeUtf8(message, i);
+        const size_t n = std::max<size_t>(1, ch.length);
+        const bool cjk = ch.valid && ch.code >= 0x2E80;
+        if (units.empty() || message[i] == ' ' || cjk || afterCjk) units.emplace_back();
+        units.back() += message.substr(i, n);
+        afterCjk = cjk;
+        i += n;
+    }
+    std::vector<std::string> lines;
+    for (const std::string& u : units) {
+        if (!lines.empty() && Text(lines.back() + u, font, size).width() <= maxWidth) {
+            lines.back() += u;
+            continue;
+        }
+        lines.push_back(lines.empty() || u[0] != ' ' ? u : u.substr(1));
+    }
+    return lines;
 }
 
 static Rect* screenSheet(Engine& e, Group& parent, Color c) {
@@ -54,8 +82,11 @@ void Gui::alert(const AlertOptions& o) {
     box->y = h / 2;
     box->setScale(o.scale);
     const float bw = w * o.widthFraction;
-    auto* msgText = new Text(o.message, font, 15, Color::rgb(60, 40, 20));
-    const float bh = 40 + msgText->height() + 56;
+    std::vector<std::unique_ptr<Text>> lines;
+    for (const std::string& line : wrapLines(o.message, font, 15, bw - 24))
+        lines.push_back(std::make_unique<Text>(line, font, 15, Color::rgb(60, 40, 20)));
+    const float lineH = lines.empty() ? 0 : lines[0]->height();
+    const float bh = 40 + lineH * float(lines.size()) + 56;
     auto* frame = box->add<Rect>(bw, bh, Color::rgb(255, 248, 232));
     frame->cornerRadius = 10;
     frame->stroke = Color::rgb(120, 80, 40);
@@ -70,8 +101,10 @@ void Gui::alert(const AlertOptions& o) {
     }
     auto* title = box->add<Text>(o.title, font, 15, Color::rgb(255, 255, 255));
     title->y = bar->y;
-    msgText->y = -bh / 2 + 40 + msgText->height() / 2;
-    box->insert(std::unique_ptr<Object>(msgText));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i]->y = -bh / 2 + 40 + lineH * (float(i) + 0.5f);
+        box->insert(std::move(lines[i]));
+    }
 
     auto* btnGroup = box->add<Group>();
     btnGroup->y = bh / 2 - 26;

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "core/Utf8.h"
+#include "model/DataTexts.h"
 #include "model/progress_texts.h"
 #include "model/signs.h"
 #include "model/translations.h"
@@ -138,6 +139,36 @@ TEST(Translations, EveryCharacterIsInTheShippedFonts) {
     TTF_CloseFont(bold);
     TTF_CloseFont(cjk);
     TTF_Quit();
+}
+
+// The texts about the player's own data: every key in the twelve languages, each character in
+// the shipped fonts, another language falling back as the interface texts do.
+TEST(DataTexts, EveryKeyInTwelveLanguagesAndEveryCharacterInTheFonts) {
+    ASSERT_EQ(TTF_Init(), 0);
+    TTF_Font* bold = TTF_OpenFont(QUINDLE_ASSETS "/fonts/bold.ttf", 20);
+    TTF_Font* cjk = TTF_OpenFont(QUINDLE_ASSETS "/fonts/cjk.ttf", 20);
+    ASSERT_TRUE(bold && cjk);
+    EXPECT_FALSE(quindle::dataTextKeys().empty());
+    for (const std::string& key : quindle::dataTextKeys())
+        for (const char* lang : quindle::kLanguageCodes) {
+            const std::string text = quindle::dataText(key, lang);
+            EXPECT_FALSE(text.empty()) << key << " " << lang;
+            if (std::string(lang) != "en") EXPECT_NE(text, quindle::dataText(key, "en")) << key << " " << lang;
+            for (size_t i = 0; i < text.size();) {
+                const eng::Utf8Char ch = eng::decodeUtf8(text, i);
+                i += ch.length;
+                EXPECT_TRUE(ch.valid) << key << " / " << lang;
+                EXPECT_TRUE(TTF_GlyphIsProvided32(bold, ch.code) || TTF_GlyphIsProvided32(cjk, ch.code))
+                    << key << " / " << lang << ": U+" << std::hex << uint32_t(ch.code);
+            }
+        }
+    TTF_CloseFont(bold);
+    TTF_CloseFont(cjk);
+    TTF_Quit();
+    EXPECT_EQ(quindle::dataText("age_range", "de-AT"), "Alter: eine Zahl von 0 bis 130");
+    EXPECT_EQ(quindle::dataText("age_range", "zh-TW"), quindle::dataText("age_range", "zh-Hant"));
+    EXPECT_EQ(quindle::dataText("age_range", "xx"), "Age: a number from 0 to 130");
+    EXPECT_EQ(quindle::dataText("no such key", "en"), "");
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ void start(eng::Engine& engine) {
     // 8. Empty records until the menu loads them.
     app.playerInfo = PlayerInfo();
     app.musicChoiceApplied = false;  // the first menu of this run starts as the player left the music
+    app.toldProgressNotKept = app.levelsUnsaved = app.databaseChecked = false;
     app.levels.clear();
     app.rankingData.clear();
     app.playerRankPosition = "";

@@ -4,10 +4,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "core/Console.h"
+#include "model/DataNotices.h"
 #include "model/calendar.h"
 #include "model/database.h"
 #include "model/migrations.h"
@@ -49,6 +51,22 @@ struct PendingWrite {
     DayCount day;
 };
 
+}  // namespace
+
+// What one transaction writes: one answer, or a word with the answers for its letters.
+struct History::Entry {
+    std::optional<WordRecord> word;
+    int64_t at = 0;  // the word's time
+    std::vector<PendingWrite> answers;
+    std::string what() const {
+        if (word) return "the word " + word->word;
+        const Answer& a = answers.at(0).record.answer;
+        return "an answer (" + a.mode + ", " + a.asked + ")";
+    }
+};
+
+namespace {
+
 const char* const kInsertAnswer =
     "INSERT INTO answer_history (player, mode, asked, answered, correct, answer_ms, answered_at, day) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
@@ -63,6 +81,9 @@ const char* const kPutConfusion =
 const char* const kPutDay =
     "INSERT INTO daily_answers (player, day, right_count, wrong_count) VALUES (?, ?, ?, ?) "
     "ON CONFLICT (player, day) DO UPDATE SET right_count = excluded.right_count, wrong_count = excluded.wrong_count";
+const char* const kInsertWord =
+    "INSERT INTO word_answers (player, word, letters_per_second, correct, typed, missed, answered_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 const char* const kPutCounted =
     "INSERT INTO history_counted (player, last_id) VALUES (?, ?) "
     "ON CONFLICT (player) DO UPDATE SET last_id = excluded.last_id";
@@ -82,14 +103,15 @@ std::string text(const nlohmann::json& row, const char* col) {
 struct History::Writer {
     long long player = 0;
     std::unique_ptr<Database> db;
-    std::unique_ptr<Database::Statement> insertAnswer, putMemory, putConfusion, putDay, putCounted;
+    std::unique_ptr<Database::Statement> insertAnswer, putMemory, putConfusion, putDay, putCounted, insertWord;
 
     std::mutex m;
     std::condition_variable wake, done;
-    std::deque<PendingWrite> queue;
+    std::deque<Entry> queue;
     uint64_t queued = 0, finished = 0;
     bool stopping = false;
     std::vector<std::string> errors;
+    bool lost = false;  // an answer could not be written since the main thread last looked
     std::thread thread;
 
     void error(const std::string& line) {
@@ -103,6 +125,8 @@ struct History::Writer {
         putConfusion = db->prepare(kPutConfusion);
         putDay = db->prepare(kPutDay);
         putCounted = db->prepare(kPutCounted);
+        // A history opened on a database before the word-reading screen has no word_answers.
+        if (db->hasTable("word_answers")) insertWord = db->prepare(kInsertWord);
         return insertAnswer && putMemory && putConfusion && putDay && putCounted;
     }
 
@@ -128,15 +152,27 @@ struct History::Writer {
         return putDayRow(r.day, w.day) && putCounted->run({player, id});
     }
 
-    bool commitAll(const std::vector<PendingWrite>& batch) {
+    bool writeEntry(const Entry& e) {
+        if (e.word) {
+            const WordRecord& w = *e.word;
+            if (!insertWord || !insertWord->run({player, w.word, w.lettersPerSecond, (long long)(w.right ? 1 : 0),
+                                                 w.typed, w.missed, (long long)e.at}))
+                return false;
+        }
+        for (const PendingWrite& w : e.answers)
+            if (!write(w)) return false;
+        return true;
+    }
+
+    bool commitAll(const std::vector<Entry>& batch) {
         Transaction t(*db);
         if (!t.began()) return false;
-        for (const PendingWrite& w : batch)
-            if (!write(w)) return false;
+        for (const Entry& e : batch)
+            if (!writeEntry(e)) return false;
         return t.commit();
     }
 
-    void commit(const std::vector<PendingWrite>& batch) {
+    void commit(const std::vector<Entry>& batch) {
         // A locked database (the main thread saving the profile) clears within its busy wait; a
         // second and third try cover a longer hold.
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -145,12 +181,13 @@ struct History::Writer {
             std::this_thread::sleep_for(std::chrono::milliseconds(50 * (attempt + 1)));
         }
         if (batch.size() > 1) {
-            // One answer at fault must not take the others with it.
-            for (const PendingWrite& w : batch) commit({w});
+            // One entry at fault must not take the others with it.
+            for (const Entry& e : batch) commit({e});
             return;
         }
-        error("history: an answer (" + batch[0].record.answer.mode + ", " + batch[0].record.answer.asked +
-              ") could not be written and is lost");
+        error("history: " + batch[0].what() + " could not be written and is lost");
+        std::lock_guard<std::mutex> g(m);
+        lost = true;
     }
 
     void run() {
@@ -158,8 +195,7 @@ struct History::Writer {
         for (;;) {
             wake.wait(lock, [this] { return stopping || !queue.empty(); });
             if (queue.empty()) break;  // stopping, and nothing left
-            std::vector<PendingWrite> batch(std::make_move_iterator(queue.begin()),
-                                            std::make_move_iterator(queue.end()));
+            std::vector<Entry> batch(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
             queue.clear();
             lock.unlock();
             commit(batch);
@@ -271,33 +307,57 @@ History::~History() {
     writer_->putConfusion.reset();
     writer_->putDay.reset();
     writer_->putCounted.reset();
+    writer_->insertWord.reset();
 }
 
-void History::record(const Answer& answer) {
+namespace {
+
+// Counts the answer into the summary and gives the totals it leaves, for the writer.
+PendingWrite countIn(ProgressSummary& summary, const Answer& answer, int64_t at) {
     PendingWrite w;
     AnswerRecord& r = w.record;
     r.answer = answer;
     r.right = isRight(answer);
-    r.at = wallMs_();
+    r.at = at;
     r.day = localDay(r.at);
-    summary_.count(r);
-    w.day = summary_.days[r.day];
+    summary.count(r);
+    w.day = summary.days[r.day];
     if (isSign(answer.asked)) {
         w.sign = true;
-        w.memory = summary_.signs[answer.asked];
-        auto c = summary_.confusions.find({answer.asked, answer.answered});
-        if (!r.right && c != summary_.confusions.end()) {
+        w.memory = summary.signs[answer.asked];
+        auto c = summary.confusions.find({answer.asked, answer.answered});
+        if (!r.right && c != summary.confusions.end()) {
             w.confused = true;
             w.confusion = c->second;
         }
     }
+    return w;
+}
+
+}  // namespace
+
+void History::queue(Entry&& entry) {
     {
         std::lock_guard<std::mutex> g(writer_->m);
-        writer_->queue.push_back(std::move(w));
+        writer_->queue.push_back(std::move(entry));
         ++writer_->queued;
     }
     writer_->wake.notify_one();
     printErrors();
+}
+
+void History::record(const Answer& answer) {
+    Entry e;
+    e.answers.push_back(countIn(summary_, answer, wallMs_()));
+    queue(std::move(e));
+}
+
+void History::recordWord(const WordRecord& word, const std::vector<Answer>& letters) {
+    Entry e;
+    e.word = word;
+    e.at = wallMs_();
+    for (const Answer& a : letters) e.answers.push_back(countIn(summary_, a, e.at));
+    queue(std::move(e));
 }
 
 void History::flush() {
@@ -311,16 +371,20 @@ void History::flush() {
 
 void History::printErrors() {
     std::vector<std::string> lines;
+    bool lost = false;
     {
         std::lock_guard<std::mutex> g(writer_->m);
         lines.swap(writer_->errors);
+        std::swap(lost, writer_->lost);
     }
     for (const std::string& l : lines) eng::consoleLine(l);
+    if (lost) progressNotKept(writer_->db->path());
 }
 
+int answerMsOf(double ms) { return int(ms < 0 ? 0 : ms > 3.6e6 ? 3.6e6 : ms); }
+
 void recordAnswer(const std::string& mode, const std::string& asked, const std::string& answered, double answerMs) {
-    if (History* h = myapp().history.get())
-        h->record({mode, asked, answered, int(answerMs < 0 ? 0 : answerMs > 3.6e6 ? 3.6e6 : answerMs)});
+    if (History* h = myapp().history.get()) h->record({mode, asked, answered, answerMsOf(answerMs)});
 }
 
 }  // namespace quindle

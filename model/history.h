@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/mastery.h"
 
@@ -36,6 +37,13 @@ struct Confusion {
     int times = 0;
     int64_t lastAt = 0;
     bool operator==(const Confusion&) const = default;
+};
+
+// A word of the word-reading screen as word_answers keeps it.
+struct WordRecord {
+    std::string word, typed, missed;  // typed "" for a skipped word
+    double lettersPerSecond = 0;
+    bool right = false;
 };
 
 struct DayCount {
@@ -68,6 +76,9 @@ public:
     // Counts the answer in at once and queues it for the writer. An `asked` that is no sign is
     // stored but counts toward nothing.
     void record(const Answer& answer);
+    // The word and the answers for its letters, committed together in one transaction: a word is
+    // never kept without its letters, nor its letters without it.
+    void recordWord(const WordRecord& word, const std::vector<Answer>& letters);
     // Waits until every answer recorded so far has been committed (or has failed, with its line).
     void flush();
 
@@ -76,9 +87,11 @@ public:
     int64_t now() const { return wallMs_(); }
 
     struct Writer;
+    struct Entry;
 
 private:
     History() = default;
+    void queue(Entry&& entry);
     void printErrors();
 
     long long player_ = 0;
@@ -86,6 +99,9 @@ private:
     ProgressSummary summary_;
     std::unique_ptr<Writer> writer_;
 };
+
+// An answer's time as the history keeps it: whole ms, from 0 to an hour.
+int answerMsOf(double ms);
 
 // The app's own history (myapp().history), for the screens: records the answer when a history is
 // open, and does nothing otherwise.

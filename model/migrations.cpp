@@ -4,6 +4,7 @@
 // already have it.
 #include "model/migrations.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,14 +110,95 @@ int schemaVersion(Database& db) {
     return (*rows)[0].value("user_version", -1);
 }
 
-bool migratePlayerDatabase(Database& db) {
-    const int have = schemaVersion(db);
+namespace {
+
+// The table a statement creates, or its index is on; "" for any other statement.
+std::string tableOf(const std::string& sql) {
+    auto word = [&](size_t from) {
+        size_t end = sql.find_first_of(" (", from);
+        return sql.substr(from, end - from);
+    };
+    if (sql.rfind("CREATE TABLE ", 0) == 0) return word(13);
+    if (sql.rfind("CREATE INDEX ", 0) == 0) {
+        size_t on = sql.find(" ON ");
+        return on == std::string::npos ? "" : word(on + 4);
+    }
+    return "";
+}
+
+bool hasTablesOf(Database& db, const Step& step) {
+    for (const char* sql : step.statements)
+        if (std::string t = tableOf(sql); !t.empty() && !db.hasTable(t)) return false;
+    return true;
+}
+
+// The totals of the answer history count the answers up to history_counted's last id. A totals
+// table made anew leaves them short: all of them are counted again from the answers when the
+// history opens. An answer history made anew numbers its answers from 1 again: the totals stay
+// and count on from there.
+bool recount(Database& db, const std::vector<std::string>& remade) {
+    auto made = [&](const char* t) { return std::find(remade.begin(), remade.end(), t) != remade.end(); };
+    if (made("sign_memory") || made("confusions") || made("daily_answers") || made("history_counted")) {
+        for (const char* t : {"sign_memory", "confusions", "daily_answers", "history_counted"})
+            if (!db.exec(std::string("DELETE FROM ") + t)) return false;
+    } else if (made("answer_history")) {
+        return db.exec("DELETE FROM history_counted");
+    }
+    return true;
+}
+
+// Makes again the tables of the steps the database already has that are gone from it (with
+// their indexes), in one transaction.
+bool remakeMissing(Database& db, int have, std::vector<std::string>& remade) {
+    std::vector<const char*> wanted;
+    for (const Step& step : kSteps) {
+        if (step.version > have) break;
+        for (const char* sql : step.statements)
+            if (std::string t = tableOf(sql); !t.empty() && !db.hasTable(t)) wanted.push_back(sql);
+    }
+    if (wanted.empty()) return true;
+    Transaction t(db);
+    if (!t.began()) return false;
+    for (const char* sql : wanted) {
+        if (std::string(sql).rfind("CREATE TABLE ", 0) == 0) remade.push_back(tableOf(sql));
+        if (!db.exec(sql)) return false;
+    }
+    return recount(db, remade) && t.commit();
+}
+
+}  // namespace
+
+bool migratePlayerDatabase(Database& db, std::vector<std::string>* remadeTables) {
+    int have = schemaVersion(db);
     if (have < 0) return false;
     if (have > latestSchemaVersion()) {
         eng::consoleLine("voc.sqlite: schema version " + std::to_string(have) + " is newer than this app's " +
                          std::to_string(latestSchemaVersion()) + "; left as it is");
         return true;
     }
+    // A version reset to an older one (a tool, a restored header) while the steps' tables are all
+    // there: the database is taken at the version its tables show, not made again over them.
+    int shown = have;
+    for (const Step& step : kSteps)
+        if (step.version > shown && hasTablesOf(db, step)) shown = step.version;
+        else if (step.version > shown)
+            break;
+    if (shown > have) {
+        if (!db.exec("PRAGMA user_version = " + std::to_string(shown))) return false;
+        eng::consoleLine("voc.sqlite: its schema version read " + std::to_string(have) +
+                         " though it has the tables of " + std::to_string(shown) + "; set to " + std::to_string(shown));
+        have = shown;
+    }
+    std::vector<std::string> remade;
+    const bool repaired = remakeMissing(db, have, remade);
+    if (!remade.empty() || !repaired) {
+        std::string names;
+        for (const std::string& t : remade) names += (names.empty() ? "" : ", ") + t;
+        eng::consoleLine(repaired ? "voc.sqlite: the missing tables " + names + " were made again"
+                                  : "voc.sqlite: its missing tables could not be made again");
+    }
+    if (!repaired) return false;
+    if (remadeTables) *remadeTables = remade;
     for (const Step& step : kSteps) {
         if (step.version <= have) continue;
         if (!runStep(db, step)) {

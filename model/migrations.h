@@ -4,6 +4,8 @@
 // table and row already there stays as it was. A new table is a new row at the end of the list
 // in migrations.cpp.
 #pragma once
+#include <string>
+#include <vector>
 
 namespace quindle {
 
@@ -16,7 +18,9 @@ int schemaVersion(Database& db);
 
 // Runs every step the database lacks, in order. False, with a console line, when a step fails
 // (that step and those after it are not made; the steps before it stay). A database newer than
-// this app is left as it is, and counts as ready.
-bool migratePlayerDatabase(Database& db);
+// this app is left as it is, and counts as ready. A table of a step the database has that is gone
+// is made again (empty; the history's totals then counted anew), its name put in `remadeTables`;
+// a version reset below what the tables show is set back.
+bool migratePlayerDatabase(Database& db, std::vector<std::string>* remadeTables = nullptr);
 
 }  // namespace quindle

@@ -51,6 +51,12 @@ struct MyApp {
     // starts with it, later menus of the run with the music on.
     bool musicOn = true;
     bool musicChoiceApplied = false;
+    // What the run has found of the documents folder: the player told that progress can't be kept
+    // there (once a run), the level list in memory newer than levels.json (its save failed), the
+    // player database checked for damage.
+    bool toldProgressNotKept = false;
+    bool levelsUnsaved = false;
+    bool databaseChecked = false;
     std::string serverUrl;  // the ranking server's base address, ending in "/"
     eng::Engine* engine = nullptr;
 

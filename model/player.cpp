@@ -1,6 +1,13 @@
 #include "model/player.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <utility>
+
 #include "core/Console.h"
+#include "model/DataNotices.h"
 #include "model/database.h"
 #include "model/history.h"
 #include "model/migrations.h"
@@ -12,6 +19,13 @@ namespace quindle {
 namespace {
 
 const char* kFile = "voc.sqlite";
+
+constexpr const char* kSettingsTable =
+    "CREATE TABLE IF NOT EXISTS player_settings ("
+    " player INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " value TEXT NOT NULL,"
+    " PRIMARY KEY (player, name))";
 
 std::unique_ptr<Database> tryOpen(bool& broken) {
     broken = false;
@@ -32,6 +46,58 @@ std::unique_ptr<Database> tryOpen(bool& broken) {
     return db;
 }
 
+// Whether SQLite finds every page of the file whole. quick_check leaves out only the check of
+// each index against its table, which a launch can't afford on a long history.
+bool isWhole(Database& db) {
+    auto rows = db.query("PRAGMA quick_check");
+    return rows && rows->size() == 1 && (*rows)[0].value("quick_check", "") == "ok";
+}
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// The tables worth reading back from a damaged file: what the player typed and chose, and every
+// answer. The history's totals are not among them: they are counted again from the answers.
+const char* const kKeptTables[] = {"playerinfo", "player_settings", "answer_history", "word_answers"};
+
+// Copies what can still be read of the damaged file into the new database, table by table, the
+// columns both have: a table that can't be read whole is left out (it stays in the file).
+void salvage(Database& db, const std::string& damagedPath) {
+    if (!db.exec("ATTACH DATABASE ? AS damaged", {damagedPath})) return;
+    db.exec(kSettingsTable);
+    for (const char* table : kKeptTables) {
+        auto columns = db.query(
+            "SELECT m.name FROM pragma_table_info(?, 'main') AS m JOIN pragma_table_info(?, 'damaged') AS d "
+            "ON m.name = d.name ORDER BY m.cid",
+            {std::string(table), std::string(table)});
+        if (!columns || columns->empty()) continue;
+        std::string list;
+        for (const auto& c : *columns) list += (list.empty() ? "" : ", ") + quoted(c.value("name", ""));
+        if (!db.exec("INSERT OR REPLACE INTO main." + quoted(table) + " (" + list + ") SELECT " + list +
+                     " FROM damaged." + quoted(table)))
+            eng::consoleLine(std::string(kFile) + ": the table " + table + " could not be read back from " +
+                             damagedPath);
+    }
+    db.exec("DETACH DATABASE damaged");
+}
+
+// Puts the damaged file aside with the journal SQLite may have left beside it, which belongs to
+// that file and would otherwise be played into its replacement.
+std::optional<std::string> putAside() {
+    auto aside = keepAside(kFile);
+    if (!aside) return std::nullopt;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        const std::string from = pathIn(Folder::Documents, std::string(kFile) + suffix);
+        if (std::filesystem::exists(from, ec))
+            std::filesystem::rename(from, pathIn(Folder::Documents, *aside + suffix), ec);
+    }
+    return aside;
+}
+
 }  // namespace
 
 void openPlayerDatabase() {
@@ -41,15 +107,31 @@ void openPlayerDatabase() {
     app.db.reset();
     bool broken = false;
     auto db = tryOpen(broken);
+    // Once a run: the first menu looks the file over before anything is written to it.
+    const bool firstLook = !std::exchange(app.databaseChecked, true);
+    if (db && firstLook && !isWhole(*db)) {
+        eng::consoleLine(std::string(kFile) + " fails its integrity check");
+        db.reset();
+        broken = true;
+    }
+    std::optional<std::string> aside;
     if (!db && broken) {
-        if (auto aside = keepAside(kFile)) {
+        aside = putAside();
+        if (aside) {
             eng::consoleLine(std::string(kFile) + " kept aside as " + *aside + " and replaced from its seed");
             db = tryOpen(broken);
         }
     }
     if (!db) eng::consoleLine("running without the player database: the player record comes from playerinfo.json");
     app.db = std::move(db);
-    if (app.db && migratePlayerDatabase(*app.db)) app.history = History::open(app.db->path(), kPlayerRow, wallNowMs);
+    std::vector<std::string> remade;
+    const bool ready = app.db && migratePlayerDatabase(*app.db, &remade);
+    if (ready && aside) salvage(*app.db, pathIn(Folder::Documents, *aside));
+    if (ready) app.history = History::open(app.db->path(), kPlayerRow, wallNowMs);
+    if (aside) tellPlayer("data_damaged");
+    else if (!remade.empty())
+        tellPlayer("data_remade");
+    if (firstLook) checkProgressKept(pathIn(Folder::Documents, kFile));
 }
 
 void closePlayerDatabase() {
@@ -95,17 +177,6 @@ void storeRegistration(const std::string& playerId) {
     app.db->exec("UPDATE playerinfo SET connected = ?, name = ?, player_id = ? WHERE id = ?",
                  {std::string("TRUE"), app.playerInfo.name, playerId, 1LL});
 }
-
-namespace {
-
-constexpr const char* kSettingsTable =
-    "CREATE TABLE IF NOT EXISTS player_settings ("
-    " player INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " value TEXT NOT NULL,"
-    " PRIMARY KEY (player, name))";
-
-}  // namespace
 
 void readPlayerSettings() {
     MyApp& app = myapp();

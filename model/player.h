@@ -5,13 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/player_info.h"
+
 namespace quindle {
 
 // Opens "voc.sqlite" in the documents folder into myapp().db, closing any handle opened before,
 // brings its schema up to date and opens its answer history (myapp().history) for the player.
-// A file that is no database or lacks `playerinfo` is kept aside as ".corrupt" and replaced
-// from its seed; when still unusable myapp().db stays empty, with a console line. A schema step
-// that fails leaves the player record working and the history closed.
+// A file that is no database, lacks `playerinfo` or (looked over at the run's first opening)
+// fails its integrity check is kept aside as ".corrupt" and replaced from its seed, what can
+// still be read of it copied back, and the player told; when still unusable myapp().db stays
+// empty, with a console line. Tables gone from it are made again, the player told. A schema step
+// that fails leaves the player record working and the history closed. The run's first opening
+// also tells the player when the documents folder can't keep their progress.
 void openPlayerDatabase();
 // Writes what the history still holds and closes both handles (quitting).
 void closePlayerDatabase();

@@ -9,6 +9,7 @@
 
 #include "Engine.h"
 #include "core/Console.h"
+#include "model/DataNotices.h"
 #include "model/myapp.h"
 
 namespace quindle {
@@ -117,7 +118,14 @@ void save_level_data(const std::string& name, Folder folder) {
     if (folder == Folder::Documents && !isFlatName(name)) return;
     std::string error;
     std::string text = levelsJson(myapp().levels).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!writeReplacing(pathIn(folder, name), text, error)) eng::consoleLine("save_level_data: " + error);
+    const std::string path = pathIn(folder, name);
+    const bool saved = writeReplacing(path, text, error);
+    // The list in memory is then newer than the file: the menu keeps it rather than reading back
+    // the older one, and the player hears why the result won't outlast the run.
+    myapp().levelsUnsaved = !saved;
+    if (saved) return;
+    eng::consoleLine("save_level_data: " + error);
+    progressNotKept(path);
 }
 
 bool check_file_exist(const std::string& name) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/Console.h"
+#include "model/DataNotices.h"
 #include "model/database.h"
+#include "model/history.h"
 #include "model/myapp.h"
 #include "model/player.h"
 
@@ -53,21 +55,45 @@ std::string missedLetters(const std::vector<LetterPair>& pairs) {
     return out;
 }
 
-bool storeWordAnswer(const WordAnswer& a) {
+bool storeWordAnswer(const WordAnswer& a, double answerMs) {
     MyApp& app = myapp();
-    const std::string missed = a.right ? "" : missedLetters(lineUp(a.word, normalizedAnswer(a.typed)));
+    const std::vector<LetterPair> pairs = lineUp(a.word, normalizedAnswer(a.typed));
+    const WordRecord word{a.word, a.typed, a.right ? "" : missedLetters(pairs), a.lettersPerSecond, a.right};
+    if (History* h = app.history.get()) {
+        std::vector<Answer> letters;
+        for (const LetterPair& p : pairs) {
+            if (!p.right) continue;
+            const bool letter = p.typed >= 'a' && p.typed <= 'z';
+            letters.push_back(
+                {"words", std::string(1, p.right), letter ? std::string(1, p.typed) : "", answerMsOf(answerMs)});
+        }
+        h->recordWord(word, letters);
+        return true;
+    }
+    // Without a history the letters are kept nowhere; the word still counts for the scores.
     if (app.db && app.db->exec("INSERT INTO word_answers (player, word, letters_per_second, correct, typed, missed, "
                                "answered_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                               {kPlayerRow, a.word, a.lettersPerSecond, (long long)a.right, a.typed, missed,
-                                (long long)wallNowMs()}))
+                               {kPlayerRow, word.word, word.lettersPerSecond, (long long)word.right, word.typed,
+                                word.missed, (long long)wallNowMs()}))
         return true;
     eng::consoleLine("voc.sqlite: the word answer could not be stored");
+    if (app.db) progressNotKept(app.db->path());
     return false;
 }
+
+namespace {
+
+// The scores are read on the main connection: what the history's writer still holds goes first.
+void flushHistory() {
+    if (History* h = myapp().history.get()) h->flush();
+}
+
+}  // namespace
 
 WordScores readWordScores() {
     WordScores s;
     MyApp& app = myapp();
+    flushHistory();
     if (!app.db || !app.db->hasTable("word_answers")) return s;
     auto best = app.db->query(
         "SELECT MAX(letters_per_second) AS best FROM word_answers WHERE player = ? AND correct = 1", {kPlayerRow});
@@ -83,6 +109,7 @@ WordScores readWordScores() {
 std::vector<std::string> answeredWords() {
     std::vector<std::string> out;
     MyApp& app = myapp();
+    flushHistory();
     if (!app.db || !app.db->hasTable("word_answers")) return out;
     auto rows = app.db->query("SELECT word FROM word_answers WHERE player = ? ORDER BY id", {kPlayerRow});
     if (rows)

@@ -25,9 +25,10 @@ struct WordAnswer {
     double lettersPerSecond = 0;
     bool right = false;
 };
-// Stores the answer with its missed letters; false (with a console line) when there is no
-// database or the write failed.
-bool storeWordAnswer(const WordAnswer& a);
+// Stores the answer with its missed letters and, in the same transaction, each letter of the
+// word as an answer of the history (mode "words", `answerMs` from the word's start), through the
+// history's writer. False (with a console line) when there is no database to keep it in.
+bool storeWordAnswer(const WordAnswer& a, double answerMs);
 
 struct WordScores {
     int streak = 0;        // the words read right since the last one read wrong or skipped

@@ -128,7 +128,8 @@ class MainMenu final : public eng::Scene {
     void loadState() {
         MyApp& app = myapp();
         app.playerInfo = readPlayerInfo(loadDataFile("playerinfo.json", Shape::Object));
-        app.levels = readLevels(loadDataFile("levels.json", Shape::LevelList));
+        // A result that levels.json could not take stays in memory for the rest of the run.
+        if (!app.levelsUnsaved) app.levels = readLevels(loadDataFile("levels.json", Shape::LevelList));
         app.rankingData = readRankingRows(loadDataFile("ranking_data.json", Shape::RankingList));
         readPlayerRow();
     }

@@ -200,13 +200,7 @@ class WordReading final : public eng::Scene {
 
     // The word in the player's stats, and each of its letters in the answer history.
     void record(const std::string& typed, bool right) {
-        storeWordAnswer({word_, typed, slowest_, right});
-        const double ms = engine().now() - shownAt_;
-        for (const LetterPair& p : lineUp(word_, normalizedAnswer(typed))) {
-            if (!p.right) continue;
-            const bool letter = p.typed >= 'a' && p.typed <= 'z';
-            recordAnswer("words", std::string(1, p.right), letter ? std::string(1, p.typed) : "", ms);
-        }
+        storeWordAnswer({word_, typed, slowest_, right}, engine().now() - shownAt_);
     }
 
     void cancelNext() {

@@ -182,6 +182,46 @@ TEST(History, ACrashLosesAtMostTheAnswerBeingWritten) {
     EXPECT_EQ(s.days.at("2024-05-10").right + s.days.at("2024-05-10").wrong, int(rows.size()));
 }
 
+// A word and its letters go in one transaction: a failure on any letter's row (a trigger stands
+// for the disk giving out half-way) keeps neither the word nor the letters before it.
+TEST(History, AWordIsKeptWithAllItsLettersOrNotAtAll) {
+    Db db;
+    const std::vector<Answer> letters = {{"words", "c", "c", 900}, {"words", "a", "o", 900}, {"words", "t", "t", 900}};
+    const quindle::WordRecord word{"cat", "cot", "a", 2, false};
+    qtest::execDb(db.path,
+                  "CREATE TRIGGER fail_second BEFORE INSERT ON answer_history WHEN NEW.asked = 'a' "
+                  "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    eng::EventLog log;
+    eng::setConsoleLog(&log);
+    {
+        auto h = db.open();
+        ASSERT_TRUE(h);
+        h->recordWord(word, letters);
+        h->flush();
+    }
+    eng::setConsoleLog(nullptr);
+    EXPECT_TRUE(db.rows("SELECT * FROM word_answers").empty());
+    EXPECT_TRUE(db.rows("SELECT * FROM answer_history").empty());
+    EXPECT_NE(log.drain()["console"].dump().find("the word cat could not be written"), std::string::npos);
+
+    qtest::execDb(db.path, "DROP TRIGGER fail_second");
+    auto h = db.open();
+    ASSERT_TRUE(h);
+    h->recordWord(word, letters);
+    h->flush();
+    json w = db.rows("SELECT word, typed, missed, correct, letters_per_second, answered_at FROM word_answers");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0], json({{"word", "cat"},
+                          {"typed", "cot"},
+                          {"missed", "a"},
+                          {"correct", 0},
+                          {"letters_per_second", 2.0},
+                          {"answered_at", db.now}}));
+    EXPECT_EQ(db.rows("SELECT asked || answered AS p FROM answer_history ORDER BY id"),
+              json::parse(R"([{"p":"cc"},{"p":"ao"},{"p":"tt"}])"));
+    EXPECT_EQ(h->summary().memoryOf("a").wrong, 1);
+}
+
 TEST(History, AFileWithoutTheHistoryTablesIsRefusedWithALine) {
     std::string dir = qtest::makeTempDir("quindle-history");
     fs::copy_file(std::string(QUINDLE_ASSETS) + "/voc.sqlite", dir + "/voc.sqlite");

@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "DriverProcess.h"
+#include "model/DataTexts.h"
 #include "model/history.h"
 #include "model/migrations.h"
 #include "model/myapp.h"
@@ -144,6 +145,126 @@ TEST(Migration, ADatabaseFromANewerAppIsLeftAsItIs) {
         EXPECT_EQ(app.state()["myapp"]["playerinfo"]["name"], "Player");
     }
     EXPECT_EQ(qtest::readFile(docs.db), bytes);
+}
+
+// The alerts of a run, their messages.
+std::vector<std::string> alertMessages(const json& events) {
+    std::vector<std::string> out;
+    for (const json& a : events["alerts"]) out.push_back(a["message"]);
+    return out;
+}
+
+// A database a player has lived in: registered, a setting, a word and many answers.
+void livedIn(const Docs& docs) {
+    {
+        qtest::AppOptions o;
+        o.documents = docs.dir;
+        qtest::App app(o);  // brings the seed to the latest schema
+    }
+    std::string sql =
+        "UPDATE playerinfo SET name = 'Mia', connected = 'TRUE', player_id = 'P1' WHERE id = 1;"
+        "CREATE TABLE IF NOT EXISTS player_settings (player INTEGER NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL,"
+        " PRIMARY KEY (player, name));"
+        "INSERT OR REPLACE INTO player_settings VALUES (1, 'left_handed', '1');"
+        "INSERT INTO word_answers (player, word, letters_per_second, correct, typed, missed, answered_at)"
+        " VALUES (1, 'cat', 3, 1, 'cat', '', 5);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+        " INSERT INTO answer_history (player, mode, asked, answered, correct, answer_ms, answered_at, day)"
+        " SELECT 1, 'practice', 'a', 'a', 1, 900, 1715331600000 + i, '2024-05-10' FROM n;";
+    qtest::execDb(docs.db, sql);
+}
+
+// Pages SQLite can't read as a whole (here one of the answers' pages written over) are found at
+// the first opening of the run: the file is kept aside, a fresh one made from the seed gets every
+// table that still reads back whole, and the player is told.
+TEST(DamagedDatabase, IsKeptAsideWhatStillReadsIsCopiedBackAndThePlayerIsTold) {
+    Docs docs;
+    livedIn(docs);
+    const int page = qtest::queryDb(docs.db, "PRAGMA page_size")[0]["page_size"];
+    const int64_t leaf = qtest::queryDb(docs.db,
+                                        "SELECT pageno FROM dbstat WHERE name = 'answer_history' AND pagetype = 'leaf'"
+                                        " ORDER BY pageno LIMIT 1 OFFSET 3")[0]["pageno"];
+    std::string bytes = qtest::readFile(docs.db);
+    for (int i = 0; i < 64; ++i) bytes[size_t((leaf - 1) * page + i)] = char(0xA5);
+    qtest::writeFile(docs.db, bytes);
+    ASSERT_NE(qtest::queryDb(docs.db, "PRAGMA quick_check")[0]["quick_check"], "ok");
+    {
+        qtest::AppOptions o;
+        o.documents = docs.dir;
+        qtest::App app(o);
+        json ev = app.events();
+        EXPECT_TRUE(hasLine(ev, "fails its integrity check"));
+        EXPECT_EQ(alertMessages(ev), std::vector<std::string>{quindle::dataText("data_damaged", "en")});
+        EXPECT_TRUE(ev["requests"].empty());  // still registered: no new player on the server
+        json st = app.state()["myapp"];
+        EXPECT_EQ(st["playerinfo"]["name"], "Mia");
+        EXPECT_EQ(st["playerinfo"]["player_id"], "P1");
+        EXPECT_EQ(st["left_handed"], true);
+        ASSERT_TRUE(quindle::myapp().history);
+        quindle::recordAnswer("practice", "b", "b", 800);
+        quindle::myapp().history->flush();
+    }
+    EXPECT_EQ(qtest::readFile(docs.db + ".corrupt"), bytes);
+    EXPECT_EQ(qtest::queryDb(docs.db, "PRAGMA quick_check")[0]["quick_check"], "ok");
+    EXPECT_EQ(qtest::queryDb(docs.db, "SELECT word FROM word_answers"), json::parse(R"([{"word":"cat"}])"));
+    // The answers' table could not be read whole: it stays in the kept file; new answers count.
+    EXPECT_EQ(qtest::queryDb(docs.db, "SELECT asked FROM answer_history"), json::parse(R"([{"asked":"b"}])"));
+    EXPECT_EQ(qtest::queryDb(docs.db, "SELECT sign, right_count FROM sign_memory"),
+              json::parse(R"([{"right_count":1,"sign":"b"}])"));
+
+    // The next run finds the file whole and says nothing.
+    qtest::AppOptions o;
+    o.documents = docs.dir;
+    qtest::App app(o);
+    EXPECT_TRUE(app.events()["alerts"].empty());
+    EXPECT_FALSE(fs::exists(docs.db + ".corrupt.2"));
+}
+
+// Tables gone from a database whose version says it has them are made again (the answers'
+// totals counted anew from the answers), a version reset below its tables is set back, and the
+// answers are kept again from then on.
+TEST(DamagedDatabase, MissingTablesAreMadeAgainAndAResetVersionSetBack) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool told;     // the player hears of it
+        int rightOfA;  // the totals of "a" after a new answer for it
+        int answers;   // rows of the history afterwards
+    } cases[] = {
+        {"no answer history", "DROP TABLE answer_history", true, 601, 1},
+        {"no sign memory", "DROP TABLE sign_memory", true, 601, 601},
+        {"no counted mark", "DROP TABLE history_counted", true, 601, 601},
+        {"a version reset to 0", "PRAGMA user_version = 0", false, 601, 601},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Docs docs;
+        livedIn(docs);
+        {
+            qtest::AppOptions o;
+            o.documents = docs.dir;
+            qtest::App app(o);  // counts the 600 answers in
+        }
+        qtest::execDb(docs.db, c.sql);
+        {
+            qtest::AppOptions o;
+            o.documents = docs.dir;
+            qtest::App app(o);
+            json ev = app.events();
+            EXPECT_EQ(alertMessages(ev).size(), c.told ? 1u : 0u) << ev["console"].dump();
+            if (c.told) {
+                EXPECT_EQ(alertMessages(ev)[0], quindle::dataText("data_remade", "en"));
+            }
+            ASSERT_TRUE(quindle::myapp().history) << ev["console"].dump();
+            quindle::recordAnswer("practice", "a", "a", 800);
+            quindle::myapp().history->flush();
+            EXPECT_EQ(quindle::myapp().history->summary().memoryOf("a").right, c.rightOfA);
+        }
+        EXPECT_EQ(version(docs.db), quindle::latestSchemaVersion());
+        EXPECT_EQ(qtest::queryDb(docs.db, "SELECT count(*) AS n FROM answer_history")[0]["n"], c.answers);
+        EXPECT_EQ(qtest::queryDb(docs.db, "SELECT right_count FROM sign_memory WHERE sign = 'a'")[0]["right_count"],
+                  c.rightOfA);
+    }
 }
 
 }  // namespace

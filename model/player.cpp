@@ -157,6 +157,18 @@ void readPlayerRow() {
     }
 }
 
+std::string profileFieldProblem(const PlayerInfo& info) {
+    // The ranking server's own limits: an age that is a whole number from 0 to 130, or none at all.
+    constexpr long long kMaxAge = 130;
+    constexpr size_t kMaxNameBytes = 64;
+    const std::string& age = info.age;
+    const bool digits =
+        age.size() <= 18 && std::all_of(age.begin(), age.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || (!age.empty() && std::stoll(age) > kMaxAge)) return "age_range";
+    if (info.name.size() > kMaxNameBytes) return "name_long";
+    return "";
+}
+
 bool storeProfile() {
     MyApp& app = myapp();
     if (!app.db) return false;

@@ -28,6 +28,11 @@ constexpr long long kPlayerRow = 1;
 // record stays as it is.
 void readPlayerRow();
 
+// The field of the profile the ranking server would refuse, as the key of its data text
+// ("age_range": not empty and no whole number from 0 to 130; "name_long": over 64 bytes), or ""
+// when it takes the profile.
+std::string profileFieldProblem(const PlayerInfo& info);
+
 // Writes the record's name, gender and age into row 1, creating the row (with the record's
 // connected and player_id) when it is missing. False when nothing was stored: no database, a
 // read-only folder, a failing file.

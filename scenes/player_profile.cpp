@@ -7,6 +7,7 @@
 
 #include "Engine.h"
 #include "core/Console.h"
+#include "model/DataTexts.h"
 #include "model/database.h"
 #include "model/myapp.h"
 #include "model/player.h"
@@ -154,15 +155,23 @@ class PlayerProfile final : public eng::Scene {
 
     void save() {
         const PlayerInfo& info = myapp().playerInfo;
+        // A profile the ranking server would refuse is neither kept nor sent: the player is told
+        // which field to mend.
+        if (const std::string wrong = profileFieldProblem(info); !wrong.empty()) {
+            myapp().ShowAlert(dataText(wrong, globals().lang));
+            return;
+        }
         // Only a profile that is stored says so; the typed values stay on screen either way.
         const bool stored = storeProfile();
         if (!stored) eng::consoleLine("Save: the profile could not be stored on this device; it is only sent");
         const std::string url =
             net::profileUrl(myapp().serverUrl, info.name, country_, info.gender, info.playerId, info.age);
         net::send(url, [url](const eng::HttpResult& r) {
-            if (r.ok) eng::consoleLine("update success!");
+            if (!r.ok) net::reportNoAnswer(url, r);
+            else if (r.status >= 200 && r.status <= 299)
+                eng::consoleLine("update success!");
             else
-                net::reportNoAnswer(url, r);
+                eng::consoleLine("ranking server: the profile was refused (" + std::to_string(r.status) + ")");
         });
         myapp().ShowAlert(translations(stored ? "Saved !" : "Not saved", globals().lang));
     }

@@ -271,6 +271,54 @@ TEST(ProfileScreen, SaveSaysSavedOnlyWhenTheRowHoldsTheProfile) {
     }
 }
 
+// What the ranking server would refuse is said on the screen, by field, in the player's language,
+// and neither stored nor sent; "update success!" only for a profile the server took.
+TEST(ProfileScreen, AProfileTheServerWouldRefuseIsToldByFieldAndNeitherKeptNorSent) {
+    struct Case {
+        const char* what;
+        std::string age, name;
+        const char* message;  // empty: saved
+        int status;           // the server's answer
+        const char* console;
+    } cases[] = {
+        {"an impossible age", "12345", "Mia", "年齡：請輸入 0 到 130 的數字", 0, ""},
+        {"just too old", "131", "Mia", "年齡：請輸入 0 到 130 的數字", 0, ""},
+        {"a name over 64 bytes", "9", std::string(63, 'x') + "\xc3\xa9", "姓名：太長了", 0, ""},  // 64 letters
+        {"the oldest age", "130", "Mia", "", 200, "update success!"},
+        {"refused all the same", "0", "Mia", "", 400, "ranking server: the profile was refused (400)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = c.status;
+        qtest::HttpStub stub([&](const std::string&, const std::string&) { return qtest::StubAnswer{status, ""}; });
+        std::string docs = playerDocs("M");
+        qtest::execDb(docs + "/voc.sqlite", "UPDATE playerinfo SET age = '" + c.age + "', name = '" + c.name + "'");
+        qtest::AppOptions o = at(docs);
+        o.server = stub.base();
+        {
+            Profile p(o);
+            p.app.tapName("F");
+            p.app.tapName("save");
+            json ev = p.app.events();
+            ASSERT_EQ(ev["alerts"].size(), 1u);
+            p.app.settle();
+            p.app.advance(20);
+            json later = p.app.events();
+            if (*c.message) {
+                EXPECT_EQ(ev["alerts"][0]["message"], c.message);
+                EXPECT_TRUE(ev["requests"].empty());
+                EXPECT_TRUE(stub.seen().empty());
+                EXPECT_EQ(row1(docs)["gender"], "M");  // nothing kept
+            } else {
+                EXPECT_EQ(ev["alerts"][0]["message"], "Saved !");
+                EXPECT_EQ(stub.seen().size(), 1u);
+                EXPECT_EQ(later["console"], json::array({c.console}));
+            }
+        }
+        fs::remove_all(docs);
+    }
+}
+
 // A phone says it in its own dialog; the desktop in the app's message box, in the window.
 TEST(ProfileScreen, WithoutACameraTheButtonOnlyShowsTheAlert) {
     const struct {

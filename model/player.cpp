@@ -216,6 +216,28 @@ bool storeLeftHanded(bool on) {
     return true;
 }
 
+std::string registrationKey() {
+    MyApp& app = myapp();
+    if (!app.db) return "";
+    auto isHex = [](const std::string& k) {
+        return k.size() == 32 && std::all_of(k.begin(), k.end(), [](char c) {
+                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+               });
+    };
+    if (std::string key = playerSetting("registration_key"); isHex(key)) return key;
+    std::random_device random;
+    std::string key;
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {  // 128 bits
+        const uint32_t word = random();
+        for (int b = 0; b < 4; ++b) key += {kHex[(word >> (8 * b + 4)) & 15], kHex[(word >> (8 * b)) & 15]};
+    }
+    // A key that can't be kept is still sent; the next registration then makes another.
+    if (!storePlayerSetting("registration_key", key))
+        eng::consoleLine(std::string(kFile) + ": the registration key could not be stored");
+    return key;
+}
+
 std::string playerSetting(const std::string& name) {
     MyApp& app = myapp();
     if (!app.db || !app.db->hasTable("player_settings")) return "";

@@ -40,6 +40,10 @@ bool storeProfile();
 
 // Row 1 after an accepted registration: connected "TRUE", the record's name, the new id.
 void storeRegistration(const std::string& playerId);
+// The key this install sends with its registrations, made once (32 hex digits from the system's
+// random source) and kept with the player's settings, so that a registration whose answer was
+// never heard, sent again, is answered with the same id. "" when the settings can't be read.
+std::string registrationKey();
 
 // The player's settings, kept in voc.sqlite beside playerinfo in a table of their own that is
 // made when the first setting is stored, so a database from before them keeps every value.

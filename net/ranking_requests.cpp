@@ -32,9 +32,11 @@ std::string insertUrl(const std::string& base) { return base + "quindle/player_i
 
 }  // namespace
 
-std::string registerUrl(const std::string& base, const std::string& name, const std::string& country) {
+std::string registerUrl(const std::string& base, const std::string& name, const std::string& country,
+                        const std::string& key) {
     return insertUrl(base) + "?flag=1&playername=" + encodeValue(eng::base64Encode(name)) +
-           "&country=" + encodeValue(eng::base64Encode(country)) + "&withphoto=1";
+           "&country=" + encodeValue(eng::base64Encode(country)) + "&withphoto=1" +
+           (key.empty() ? "" : "&key=" + encodeValue(key));
 }
 
 std::string profileUrl(const std::string& base, const std::string& name, const std::string& country,

@@ -13,7 +13,9 @@ namespace quindle::net {
 
 std::string encodeValue(const std::string& value);
 
-std::string registerUrl(const std::string& base, const std::string& name, const std::string& country);
+// `key`: the app's registration key (after the other values), left out when empty.
+std::string registerUrl(const std::string& base, const std::string& name, const std::string& country,
+                        const std::string& key = "");
 std::string profileUrl(const std::string& base, const std::string& name, const std::string& country,
                        const std::string& gender, const std::string& id, const std::string& age);
 std::string totalScoreUrl(const std::string& base, long long totalScore, long long levelReached, const std::string& id);

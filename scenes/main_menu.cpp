@@ -135,7 +135,8 @@ class MainMenu final : public eng::Scene {
     }
 
     void registerPlayer() {
-        const std::string url = net::registerUrl(myapp().serverUrl, myapp().playerInfo.name, country_);
+        const std::string url =
+            net::registerUrl(myapp().serverUrl, myapp().playerInfo.name, country_, registrationKey());
         // The answer is handled even after the menu has gone: it only touches the record and the
         // database as they are then.
         net::send(url, [url](const eng::HttpResult& r) {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 64;
 constexpr size_t kMaxIdLength = 64;
+constexpr size_t kMinKeyLength = 16;
 constexpr int64_t kMaxScore = 1'000'000'000;
 constexpr int64_t kMaxLevel = 100'000;
 constexpr int64_t kMaxAge = 130;
@@ -263,6 +264,13 @@ void Api::registerPlayer(const ParsedQuery& q, const Request& r, Reply& reply) {
   if (!country) return reply(refuse(400, country.error));
   auto photo = numberField(q, "withphoto", 0, 1);
   if (!photo) return reply(refuse(400, photo.error));
+  // The app's registration key, long enough that no other app hits on it; apps before it send none.
+  std::optional<std::string> key;
+  if (const std::string* raw = find(q, "key")) {
+    if (raw->size() < kMinKeyLength || !isToken(*raw, kMaxIdLength))
+      return reply(refuse(400, "key is not 16 to 64 letters and digits"));
+    key = *raw;
+  }
 
   if (!limits_.registrations.allow(r.client)) {
     Response res = refuse(429, "too many registrations from this address");
@@ -270,9 +278,11 @@ void Api::registerPlayer(const ParsedQuery& q, const Request& r, Reply& reply) {
     return reply(std::move(res));
   }
   std::string from = logAddresses_ ? " from " + r.client : "";
-  ranking_.write(Registration{std::move(name.value), std::move(country.value)},
+  ranking_.write(Registration{std::move(name.value), std::move(country.value), std::move(key)},
                  [reply = std::move(reply), from = std::move(from)](const WriteResult& result) {
-                   if (result.outcome == WriteResult::Outcome::Done)
+                   if (result.outcome == WriteResult::Outcome::Done && result.repeated)
+                     logLine("registration of %s repeated%s", shortId(result.id).c_str(), from.c_str());
+                   else if (result.outcome == WriteResult::Outcome::Done)
                      logLine("registered %s%s", shortId(result.id).c_str(), from.c_str());
                    reply(writeAnswer(result, result.id));
                  });

@@ -47,6 +47,15 @@ const Migration kMigrations[] = {
          "UPDATE players SET score_at = updated_at",
          "ALTER TABLE players ALTER COLUMN score_at SET NOT NULL",
      }},
+    {3,
+     {
+         // The id each app's registration key was given; the key goes in first, so that of two
+         // servers registering one key at once the second finds it taken and writes nothing.
+         "CREATE TABLE registration_keys ("
+         " key TEXT NOT NULL PRIMARY KEY,"
+         " id TEXT NOT NULL REFERENCES players (id) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED)",
+         "CREATE INDEX registration_keys_by_id ON registration_keys (id)",
+     }},
 };
 
 // Any fixed number: servers of this schema take the same lock.
@@ -84,6 +93,9 @@ const PgStatement kRemove{"remove_players", "DELETE FROM players WHERE id = ANY(
 const PgStatement kTop{"top_rows",
                        "SELECT name, country, gender, age, total_score FROM players"
                        " ORDER BY total_score DESC, score_seq LIMIT $1"};
+const PgStatement kPutKey{"put_registration_key",
+                          "INSERT INTO registration_keys (key, id) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING"};
+const PgStatement kIdForKey{"id_for_registration_key", "SELECT id FROM registration_keys WHERE key = $1"};
 const PgStatement kMaxSeq{"max_seq", "SELECT coalesce(max(score_seq), 0) FROM players"};
 
 std::string num(int64_t v) { return std::to_string(v); }
@@ -121,6 +133,9 @@ ListRow readRow(const PgResult& r, int i, int first) {
 
 AppliedWrite runWrite(PgPool::Lease& c, const StoreWrite& write) {
   if (auto* p = std::get_if<NewPlayer>(&write)) {
+    // A key another server has just given an id: this registration is not made (answered as
+    // not found; the app asks again and gets that id).
+    if (p->key && c.run(kPutKey, {*p->key, p->id}).affected() == 0) return {false, {}, {}};
     c.run(kInsert, {p->id, p->name, p->country, num(p->seq), num(p->now)});
     return {true, {0, p->seq}, {}};
   }
@@ -267,6 +282,13 @@ std::vector<ListRow> PostgresStore::topRows(int limit) {
   rows.reserve(static_cast<size_t>(r.rows()));
   for (int i = 0; i < r.rows(); ++i) rows.push_back(readRow(r, i, 0));
   return rows;
+}
+
+std::optional<std::string> PostgresStore::idForKey(const std::string& key) {
+  auto c = pool_.lease();
+  PgResult r = c.run(kIdForKey, {key});
+  if (r.rows() == 0) return std::nullopt;
+  return std::string(r.text(0, 0));
 }
 
 int64_t PostgresStore::maxSeq() {

@@ -38,6 +38,7 @@ class PostgresStore final : public Store {
   void forEachKey(const std::function<void(const StoredKey&)>& visit) override;
   std::vector<ListRow> topRows(int limit) override;
   int64_t maxSeq() override;
+  std::optional<std::string> idForKey(const std::string& key) override;
 
   // For servers that share the database. As apply(), but the sequence
   // numbers of registrations and changed scores come from the database, in

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "LogThrottle.h"
+#include "RegistrationKeys.h"
 #include "list_json.h"
 #include "log.h"
 
@@ -108,11 +109,26 @@ void Ranking::commitBatch(std::vector<Pending>& batch) {
   std::vector<StoreWrite> writes;
   std::vector<Effect> effects(batch.size());
   std::vector<WriteResult> results(batch.size());
+  RegistrationKeys keys(store_);
   bool probing = false;
   for (size_t i = 0; i < batch.size(); ++i) {
     Effect& e = effects[i];
     const WriteRequest& r = batch[i].request;
     if (auto* reg = std::get_if<Registration>(&r)) {
+      try {
+        if (auto given = reg->key ? keys.given(*reg->key) : std::nullopt) {
+          auto id = PlayerId::parse(*given);
+          if (id && current(*id)) {
+            results[i].id = *given;
+            results[i].repeated = true;
+            continue;  // Answered: the player is there already
+          }
+        }
+      } catch (const StoreError& ex) {
+        logLine("cannot look up a registration key: %s", ex.what());
+        results[i].outcome = Outcome::Failed;
+        continue;
+      }
       try {
         do e.id = PlayerId::generate();
         while (current(e.id));  // 2^-128 per draw; checked because it costs nothing
@@ -126,8 +142,9 @@ void Ranking::commitBatch(std::vector<Pending>& batch) {
       e.afterAt = now;
       staged[e.id] = Held{e.after, now};
       results[i].id = e.id.text();
+      if (reg->key) keys.giving(*reg->key, results[i].id);
       e.write = writes.size();
-      writes.push_back(NewPlayer{results[i].id, reg->name, reg->country, e.after.seq, now});
+      writes.push_back(NewPlayer{results[i].id, reg->name, reg->country, e.after.seq, now, reg->key});
       continue;
     }
     if (std::holds_alternative<HealthCheck>(r)) {

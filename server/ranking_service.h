@@ -20,6 +20,9 @@ namespace quindle::server {
 struct Registration {
   std::string name;
   std::optional<std::string> country;
+  // Made once by the app and sent with every registration it makes: the same key is answered
+  // with the same id, so an app that quit before its answer is still one player.
+  std::optional<std::string> key = std::nullopt;
 };
 
 struct ProfileChange {
@@ -42,8 +45,9 @@ struct WriteResult {
   // Refused: a score no real play can have reached (ScoreRules); nothing changed.
   enum class Outcome { Done, UnknownId, Refused, Failed };
   Outcome outcome = Outcome::Done;
-  std::string id;      // the new player's id, after a registration
-  std::string reason;  // why it was refused
+  std::string id;         // the new player's id, after a registration
+  std::string reason;     // why it was refused
+  bool repeated = false;  // a registration whose key already had this id: nothing was written
 };
 
 // Called once per write, on the writer thread, after its batch was committed

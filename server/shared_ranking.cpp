@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "LogThrottle.h"
+#include "RegistrationKeys.h"
 #include "list_json.h"
 #include "log.h"
 #include "player_id.h"
@@ -239,9 +240,21 @@ void SharedRanking::commitBatch(std::vector<Pending>& batch) {
   std::vector<size_t> writeOf(batch.size(), SIZE_MAX);
   bool probing = false;
   size_t probe = SIZE_MAX;
+  RegistrationKeys keys(store_);
   for (size_t i = 0; i < batch.size(); ++i) {
     const WriteRequest& r = batch[i].request;
     if (auto* reg = std::get_if<Registration>(&r)) {
+      try {
+        if (auto given = reg->key ? keys.given(*reg->key) : std::nullopt) {
+          results[i].id = *given;
+          results[i].repeated = true;
+          continue;  // nothing to write: the player is there already
+        }
+      } catch (const StoreError& e) {
+        logLine("cannot look up a registration key: %s", e.what());
+        results[i].outcome = Outcome::Failed;
+        continue;
+      }
       try {
         results[i].id = PlayerId::generate().text();
       } catch (const std::exception& ex) {
@@ -249,8 +262,9 @@ void SharedRanking::commitBatch(std::vector<Pending>& batch) {
         results[i].outcome = Outcome::Failed;
         continue;
       }
+      if (reg->key) keys.giving(*reg->key, results[i].id);
       writeOf[i] = writes.size();
-      writes.push_back(NewPlayer{results[i].id, reg->name, reg->country, 0, now});
+      writes.push_back(NewPlayer{results[i].id, reg->name, reg->country, 0, now, reg->key});
     } else if (auto* p = std::get_if<ProfileChange>(&r)) {
       writeOf[i] = writes.size();
       writes.push_back(ProfileWrite{p->id, p->profile, now});

@@ -34,6 +34,9 @@ constexpr const char* kSchema[] = {
     // One row, rewritten by health checks to prove that writes still reach the disk.
     "CREATE TABLE IF NOT EXISTS health (checked_at BIGINT NOT NULL)",
     "INSERT INTO health (checked_at) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM health)",
+    // The id each app's registration key was given. A table of its own, so a server before it
+    // reads the same file as it always has.
+    "CREATE TABLE IF NOT EXISTS registration_keys (key TEXT NOT NULL PRIMARY KEY, id TEXT NOT NULL)",
 };
 
 }  // namespace
@@ -137,6 +140,8 @@ SqliteStore::~SqliteStore() {
   profile_.reset();
   score_.reset();
   keys_.reset();
+  putKey_.reset();
+  idForKey_.reset();
   top_.reset();
   maxSeq_.reset();
   // The last connection to close checkpoints the WAL into the main file.
@@ -175,7 +180,25 @@ bool SqliteStore::write(const NewPlayer& p) {
   sqlite3_bind_int64(*u, 4, p.seq);
   sqlite3_bind_int64(*u, 5, p.now);
   if (sqlite3_step(*u) != SQLITE_DONE) fail("insert player");
+  if (!p.key) return true;
+  auto& kst = prepared(putKey_,
+                       "INSERT INTO registration_keys (key, id) VALUES ($1, $2)"
+                       " ON CONFLICT (key) DO UPDATE SET id = excluded.id");
+  Use k(kst.stmt);
+  bindText(*k, 1, *p.key);
+  bindText(*k, 2, p.id);
+  if (sqlite3_step(*k) != SQLITE_DONE) fail("insert registration key");
   return true;
+}
+
+std::optional<std::string> SqliteStore::idForKey(const std::string& key) {
+  auto& st = prepared(idForKey_, "SELECT k.id FROM registration_keys k JOIN players p ON p.id = k.id WHERE k.key = $1");
+  Use u(st.stmt);
+  bindText(*u, 1, key);
+  int rc = sqlite3_step(*u);
+  if (rc == SQLITE_ROW) return columnOptText(*u, 0);
+  if (rc != SQLITE_DONE) fail("read registration key");
+  return std::nullopt;
 }
 
 bool SqliteStore::write(const ProfileWrite& w) {

@@ -24,6 +24,7 @@ class SqliteStore final : public Store {
   void forEachKey(const std::function<void(const StoredKey&)>& visit) override;
   std::vector<ListRow> topRows(int limit) override;
   int64_t maxSeq() override;
+  std::optional<std::string> idForKey(const std::string& key) override;
 
  private:
   struct Statement;
@@ -37,7 +38,7 @@ class SqliteStore final : public Store {
   bool write(const HealthProbe& p);
 
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insert_, profile_, score_, health_, keys_, top_, maxSeq_;
+  std::unique_ptr<Statement> insert_, profile_, score_, health_, keys_, top_, maxSeq_, putKey_, idForKey_;
 };
 
 // Copies the database at `from` to `to` with SQLite's online backup, safe

@@ -27,9 +27,10 @@ struct StoreError : std::runtime_error {
 struct NewPlayer {
   std::string id;
   std::string name;
-  std::optional<std::string> country;  // ISO 3166-1 alpha-2, upper case
-  int64_t seq = 0;                     // when the starting score of 0 was reached
-  int64_t now = 0;                     // Unix seconds
+  std::optional<std::string> country;             // ISO 3166-1 alpha-2, upper case
+  int64_t seq = 0;                                // when the starting score of 0 was reached
+  int64_t now = 0;                                // Unix seconds
+  std::optional<std::string> key = std::nullopt;  // the app's registration key, kept with the id
 };
 
 struct Profile {
@@ -97,6 +98,8 @@ class Store {
   virtual std::vector<ListRow> topRows(int limit) = 0;
   // 0 for an empty store.
   virtual int64_t maxSeq() = 0;
+  // The id of the player registered with this registration key, if one is.
+  virtual std::optional<std::string> idForKey(const std::string& key) = 0;
 };
 
 }  // namespace quindle::server

@@ -75,7 +75,7 @@ TEST(LeftHand, TheSettingIsStoredWithThePlayerAndAnOlderDatabaseKeepsEveryValue)
         EXPECT_TRUE(handMirrored()) << "the live hand is painted as a left hand makes the sign";
         EXPECT_FALSE(findAll(app, {{"name", "hand_switch_left"}}).empty());
         EXPECT_EQ(qtest::queryDb(db, "SELECT * FROM playerinfo ORDER BY id"), before);
-        json rows = qtest::queryDb(db, "SELECT * FROM player_settings");
+        json rows = qtest::queryDb(db, "SELECT * FROM player_settings WHERE name != 'registration_key'");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0], json({{"player", 1}, {"name", "left_handed"}, {"value", "1"}}));
     }
@@ -112,7 +112,7 @@ TEST(LeftHand, TheSettingIsStoredWithThePlayerAndAnOlderDatabaseKeepsEveryValue)
         openLetterCard(app, "a");
         app.tapName("hand_switch_left");
         EXPECT_FALSE(leftHanded(app));
-        EXPECT_EQ(qtest::queryDb(db, "SELECT value FROM player_settings")[0]["value"], "0");
+        EXPECT_EQ(qtest::queryDb(db, "SELECT value FROM player_settings WHERE name = 'left_handed'")[0]["value"], "0");
         EXPECT_EQ(qtest::queryDb(db, "SELECT * FROM playerinfo ORDER BY id"), before);
     }
     std::filesystem::remove_all(docs);
@@ -123,7 +123,7 @@ TEST(LeftHand, ASettingsTableItCannotWriteLeavesTheSettingForTheRunAndTheRecordA
     app.advance(100);
     const std::string db = app.documents + "/voc.sqlite";
     // A table of that name, not the app's.
-    qtest::execDb(db, "CREATE TABLE player_settings (other TEXT)");
+    qtest::execDb(db, "DROP TABLE IF EXISTS player_settings; CREATE TABLE player_settings (other TEXT)");
     const json before = qtest::queryDb(db, "SELECT * FROM playerinfo ORDER BY id");
     openLetterCard(app, "b");
     app.events();

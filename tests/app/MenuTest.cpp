@@ -342,7 +342,12 @@ TEST(Registration, AnIdIsStoredOnlyWhenTheServerGivesAPlainToken) {
         app.settle();
         app.advance(20);
         ASSERT_EQ(stub.seen().size(), 1u);
-        EXPECT_EQ(stub.seen()[0], "/quindle/player_insert.php?flag=1&playername=UGxheWVy&country=VFc%3D&withphoto=1");
+        const std::string sent = stub.seen()[0];
+        const std::string head =
+            "/quindle/player_insert.php?flag=1&playername=UGxheWVy&country=VFc%3D&withphoto=1&key=";
+        ASSERT_EQ(sent.rfind(head, 0), 0u) << sent;
+        EXPECT_EQ(sent.size(), head.size() + 32);  // the install's key: 32 hex digits
+        EXPECT_EQ(sent.find_first_not_of("0123456789abcdef", head.size()), std::string::npos) << sent;
         json row = row1(app);
         EXPECT_EQ(row["connected"], c.accepted ? "TRUE" : "FALSE");
         EXPECT_EQ(row["player_id"], c.accepted ? c.body : "");
@@ -383,6 +388,37 @@ TEST(Registration, WithoutANetworkNothingChangesAndEveryBuildTriesAgain) {
     });
     EXPECT_EQ(registrations, 1);
     EXPECT_EQ(row1(app)["connected"], "FALSE");
+}
+
+// A registration whose answer never came (the app quit at once) is sent again with the same key,
+// at every build of the menu and in the next run, so the server can tell it is the same player.
+TEST(Registration, EveryAttemptOfAnInstallCarriesTheKeyItMadeOnce) {
+    std::string docs = qtest::makeTempDir("quindle-key");
+    auto keyOf = [](const std::string& url) {
+        const size_t at = url.find("&key=");
+        return at == std::string::npos ? std::string() : url.substr(at + 5);
+    };
+    std::vector<std::string> keys;
+    for (int run = 0; run < 2; ++run) {
+        qtest::AppOptions o;
+        o.documents = docs;
+        qtest::App app(o);  // the discard port: no answer
+        app.tapName("ranking");
+        app.advance(200);
+        app.goTo("scr_main");
+        app.settle();
+        const json sent = app.events()["requests"];
+        for (const json& u : sent)
+            if (u.get<std::string>().find("flag=1") != std::string::npos) keys.push_back(keyOf(u));
+    }
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].size(), 32u);
+    for (const std::string& k : keys) EXPECT_EQ(k, keys[0]);
+    // Another install makes a key of its own.
+    qtest::App other;
+    other.settle();
+    EXPECT_NE(keyOf(other.events()["requests"][0]), keys[0]);
+    fs::remove_all(docs);
 }
 
 TEST(Registration, ALateAnswerIsStoredAfterTheMenuHasGone) {

@@ -29,6 +29,8 @@ TEST(RankingUrls, EveryRequestIsFormedFromTheBaseAddress) {
     } cases[] = {
         {registerUrl(b, "Player", "TW"),
          b + "quindle/player_insert.php?flag=1&playername=UGxheWVy&country=VFc%3D&withphoto=1"},
+        {registerUrl(b, "Player", "TW", "0f3a9c"),
+         b + "quindle/player_insert.php?flag=1&playername=UGxheWVy&country=VFc%3D&withphoto=1&key=0f3a9c"},
         {profileUrl(b, "Ann", "US", "F", "abc12", "9"),
          b + "quindle/player_insert.php?flag=2&playername=QW5u&country=VVM%3D&gender=F&id=abc12&age=9"},
         {totalScoreUrl(b, 1500, 3, "abc12"),

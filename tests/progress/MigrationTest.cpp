@@ -92,8 +92,10 @@ TEST(Migration, TheShippedSeedAndAPlayersDatabaseKeepEveryValue) {
         for (const char* t : kHistoryTables)
             EXPECT_EQ(qtest::queryDb(docs.db, std::string("SELECT count(*) AS n FROM ") + t)[0]["n"], 0) << t;
         json after = everythingElse(docs.db);
-        // The menu adds grade_table where it is missing, as it always has.
+        // The menu adds grade_table where it is missing, as it always has, and the registration
+        // keeps its key with the player's settings.
         if (!before.contains("grade_table")) after.erase("grade_table");
+        if (!before.contains("player_settings")) after.erase("player_settings");
         EXPECT_EQ(after, before);
 
         // A second launch finds nothing to do and changes no byte.
@@ -127,6 +129,7 @@ TEST(Migration, AStepThatFailsIsUndoneWholeAndTheAppRunsWithoutAHistory) {
     EXPECT_TRUE(qtest::queryDb(docs.db, "SELECT name FROM sqlite_master WHERE name = 'answer_history'").empty());
     json after = everythingElse(docs.db);
     after.erase("grade_table");
+    after.erase("player_settings");
     json want = before;
     want.erase("grade_table");
     EXPECT_EQ(after, want);
@@ -134,7 +137,10 @@ TEST(Migration, AStepThatFailsIsUndoneWholeAndTheAppRunsWithoutAHistory) {
 
 TEST(Migration, ADatabaseFromANewerAppIsLeftAsItIs) {
     Docs docs;
-    qtest::execDb(docs.db, "PRAGMA user_version = 99; CREATE TABLE main.grade_table (logid INTEGER PRIMARY KEY);");
+    // Registered, so that the menu sends (and keeps) nothing of its own.
+    qtest::execDb(docs.db,
+                  "PRAGMA user_version = 99; CREATE TABLE main.grade_table (logid INTEGER PRIMARY KEY);"
+                  "UPDATE playerinfo SET connected = 'TRUE', player_id = 'P1';");
     const std::string bytes = qtest::readFile(docs.db);
     {
         qtest::AppOptions o;

@@ -39,6 +39,7 @@ public:
     void forEachKey(const std::function<void(const StoredKey&)>& visit) override { inner_.forEachKey(visit); }
     std::vector<ListRow> topRows(int limit) override { return inner_.topRows(limit); }
     int64_t maxSeq() override { return inner_.maxSeq(); }
+    std::optional<std::string> idForKey(const std::string& key) override { return inner_.idForKey(key); }
 
     void hold() {
         std::lock_guard lock(mu_);

@@ -282,6 +282,7 @@ public:
     }
     std::vector<ListRow> topRows(int limit) override { return inner_.topRows(limit); }
     int64_t maxSeq() override { return inner_.maxSeq(); }
+    std::optional<std::string> idForKey(const std::string& key) override { return inner_.idForKey(key); }
 
 private:
     Store& inner_;

@@ -37,6 +37,38 @@ TEST_P(Restart, InProcessRestartKeepsEveryWriteAndTheTieOrder) {
     EXPECT_EQ(rows[at + 1]["total_score"], 200);
 }
 
+// An app that quit before its registration's answer asks again with the same key, perhaps of
+// another run of the server: it is one player, with one id.
+TEST_P(Restart, ARegistrationKeyIsAnsweredWithTheSameIdAcrossRestarts) {
+    const std::string reg =
+        "/quindle/player_insert.php?flag=1&playername=" + b64("Ann") + "&country=" + b64("US") + "&withphoto=1";
+    const std::string key(32, 'a'), other = "0123456789abcdef0123456789ABCDEF";
+    auto withKey = [&](const std::string& k) {
+        HttpResult r = get(reg + "&key=" + k);
+        EXPECT_EQ(r.status, 200) << k << ": " << r.error;
+        return r.body;
+    };
+    const std::string first = withKey(key);
+    EXPECT_EQ(withKey(key), first);
+    const std::string second = withKey(other);
+    EXPECT_NE(second, first);
+    // Apps from before the key register anew each time, as they always have.
+    EXPECT_NE(registerPlayer("Ann"), registerPlayer("Ann"));
+    EXPECT_EQ(playerCount(), 4);
+    setScore(first, 700);
+
+    restart();
+    EXPECT_EQ(withKey(key), first);
+    EXPECT_EQ(withKey(other), second);
+    EXPECT_EQ(playerCount(), 4);
+    EXPECT_EQ(rank(first), "1");  // the repeat changed nothing of the player
+
+    for (const std::string& bad :
+         {std::string(15, 'a'), std::string(65, 'a'), std::string(31, 'a') + "-", std::string()})
+        EXPECT_EQ(get(reg + "&key=" + bad).status, 400) << bad;
+    EXPECT_EQ(playerCount(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Restart, everyBackend(), backendName);
 
 TEST(ServerBinary, SurvivesSigkillAndStopsCleanlyOnSigterm) {

@@ -153,7 +153,9 @@ TEST(DataTexts, EveryKeyInTwelveLanguagesAndEveryCharacterInTheFonts) {
         for (const char* lang : quindle::kLanguageCodes) {
             const std::string text = quindle::dataText(key, lang);
             EXPECT_FALSE(text.empty()) << key << " " << lang;
-            if (std::string(lang) != "en") EXPECT_NE(text, quindle::dataText(key, "en")) << key << " " << lang;
+            if (std::string(lang) != "en") {
+                EXPECT_NE(text, quindle::dataText(key, "en")) << key << " " << lang;
+            }
             for (size_t i = 0; i < text.size();) {
                 const eng::Utf8Char ch = eng::decodeUtf8(text, i);
                 i += ch.length;

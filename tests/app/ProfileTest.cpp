@@ -310,7 +310,7 @@ TEST(ProfileScreen, AProfileTheServerWouldRefuseIsToldByFieldAndNeitherKeptNorSe
                 EXPECT_TRUE(stub.seen().empty());
                 EXPECT_EQ(row1(docs)["gender"], "M");  // nothing kept
             } else {
-                EXPECT_EQ(ev["alerts"][0]["message"], "Saved !");
+                EXPECT_EQ(ev["alerts"][0]["message"], quindle::translations("Saved !", "zh-Hant"));
                 EXPECT_EQ(stub.seen().size(), 1u);
                 EXPECT_EQ(later["console"], json::array({c.console}));
             }

@@ -147,7 +147,7 @@ row "two servers on them, summed" "$(cat "$WORK/two.a" "$WORK/two.b" |
 TWO_US="HGET $(per_call hget), ZCOUNT $(per_call zcount)"
 stop_servers
 echo "Redis's own time per call in us (one thread answers all): ZREVRANK $ZREVRANK_US; the rank request's" \
-  "two HGETs and a ZCOUNT: $ONE_US with one server, $TWO_US with two"
+  "ZCOUNT and HGET (a second HGET for an entry not seen before): $ONE_US with one server, $TWO_US with two"
 "$ROOT/tools/dev-services.sh" down --dir "$DEV_DIR"
 
 printf "%-40s %12s %9s %9s %9s %6s\n" "" "requests/s" "p50 ms" "p99 ms" "/ZREVRANK" load

@@ -102,6 +102,28 @@ protected:
     Ranking ranking_;
 };
 
+// An app that asks again while its first registration still waits for the disk: both land in
+// one batch, and the batch's own key answers the second with the first's id.
+TEST_F(GroupCommit, OneKeyTwiceInABatchIsOnePlayer) {
+    const std::string key(32, 'k');
+    store_.hold();
+    auto first = write(Registration{"held", "US"});
+    store_.waitUntilInApply();
+    auto a = write(Registration{"Ann", "US", key});
+    auto b = write(Registration{"Ann", "US", key});
+    store_.release();
+    ASSERT_EQ(first.get().outcome, WriteResult::Outcome::Done);
+    WriteResult ra = a.get(), rb = b.get();
+    EXPECT_EQ(ra.outcome, WriteResult::Outcome::Done);
+    EXPECT_EQ(rb.outcome, WriteResult::Outcome::Done);
+    EXPECT_EQ(rb.id, ra.id);
+    EXPECT_FALSE(ra.repeated);
+    EXPECT_TRUE(rb.repeated);
+    EXPECT_EQ(store_.batches().back(), 1u);  // the repeat wrote nothing
+    EXPECT_EQ(ranking_.playerCount(), 2u);
+    EXPECT_EQ(store_.idForKey(key), ra.id);
+}
+
 TEST_F(GroupCommit, WritesThatWaitShareOneCommitAndReadsDoNotWait) {
     std::string a = registered("a");
     std::string b = registered("b");

@@ -3,6 +3,7 @@
 // control turns it back); J, Z and 10 play their movement in a loop; a switch shows every hand of
 // the app as a left hand makes the sign.
 #include <cmath>
+#include <map>
 
 #include "model/player.h"
 #include "model/sign_check_texts.h"
@@ -22,6 +23,7 @@ constexpr float kCardPicture = 250;
 constexpr float kCaptionSize = 60;
 constexpr float kTryButtonOffset = 104, kTryButtonSize = 44;  // left of the caption's middle
 constexpr float kResetSize = 34;
+constexpr float kSameShapeSize = 15;
 constexpr float kHandSwitchSize = 16;
 
 // The reset control's picture: a round white button with a brown rim and a turning arrow.
@@ -249,7 +251,23 @@ private:
         caption->outline = eng::Color::rgb(70, 40, 15, 200);
         caption->x = width() / 2;
         caption->y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f;
+        addSameShape(item, caption->y + kCaptionSize * 0.55f + 12);
         if (hand_.canvas()) addReset();
+    }
+
+    // V and 2, W and 6, F and 9 are one handshape in ASL, and their pictures show it: a short
+    // line under the caption says so, so the learner does not look for a difference.
+    void addSameShape(const std::string& item, float y) {
+        static const std::map<std::string, std::string> twins = {{"v", "2"}, {"2", "v"}, {"w", "6"},
+                                                                 {"6", "w"}, {"f", "9"}, {"9", "f"}};
+        auto it = twins.find(item);
+        if (it == twins.end()) return;
+        auto* line = pictureLayer_->add<eng::Text>(translations("same_as_" + it->second, globals().lang),
+                                                   myapp().fontBold, kSameShapeSize, eng::Color::rgb(74, 47, 27));
+        line->name = "card_same_shape";
+        fitWidth(line, width() - 2 * kArrowSize);
+        line->x = width() / 2;
+        line->y = y;
     }
 
     nlohmann::json state() const override {

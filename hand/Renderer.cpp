@@ -267,6 +267,13 @@ struct HandRenderer::Impl {
     std::vector<int> nearest;
     std::vector<uint8_t> outFingers;  // only when asked for: the share of samples on a finger
     bool wantFingers = false;
+    float armClear = 0;  // DrawOptions::armClear
+    // How much of the forearm shows at a sample: none near the picture's edge, all further in.
+    float armEdge(float x, float y) const {
+        if (armClear <= 0) return 1;
+        const float edge = std::min(std::min(x, y), std::min(float(n) - x, float(n) - y)) / float(n);
+        return smoothstep(armClear, 2 * armClear, edge);
+    }
     // Per band, the picture's pixels the hand covers at least half (kCovered): their bounds.
     struct BandBox {
         int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
@@ -520,6 +527,8 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
             Vec3 nv = normalize(a.n * w0 + b.n * w1 + c.n * w2);
             float ao = ma.ao * w0 + mb.ao * w1 + mc.ao * w2;
             float fade = ma.fade * w0 + mb.fade * w1 + mc.fade * w2;
+            const float arm = (ma.part == kPartArm) * w0 + (mb.part == kPartArm) * w1 + (mc.part == kPartArm) * w2;
+            if (arm > 0) fade *= 1 - arm * (1 - armEdge(px, py));
 
             Vec3 base = kSkin;
             float shine = 0.12f, inkHere = 0;
@@ -533,7 +542,8 @@ void HandRenderer::Impl::bandWork(int band, const HandMesh& mesh, float mmPerSam
                 float halfWidth = thumb ? 5.6f : 4.6f - 0.2f * float(ma.part - kPartIndex);
                 float u = (along - centre) / halfLength, v = across / halfWidth;
                 float e = (std::sqrt(u * u + v * v) - 1) * halfWidth;  // millimetres outside the nail's edge
-                float facingMask = smoothstep(0.05f, 0.3f, facing);
+                // Seen edge on, a nail would be a sliver: it shows only where it faces the viewer.
+                float facingMask = smoothstep(0.05f, 0.3f, facing) * smoothstep(0.2f, 0.45f, nv.z);
                 float inside = (1 - smoothstep(-mmPerSample, 0.0f, e)) * facingMask;
                 base = lerp(kSkin, kNail, inside);
                 shine = 0.12f + 0.3f * inside;
@@ -823,6 +833,7 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
     m.outCover.resize(outPixels);
     m.outFade.resize(outPixels);
     m.wantFingers = options.fingers;
+    m.armClear = options.armClear;
     if (m.wantFingers) m.outFingers.resize(outPixels);
 
     // Model -> view: the movement, the mirror for a left hand, then the viewer's turn about the
@@ -901,6 +912,8 @@ void HandRenderer::draw(const Pose& pose, const View& view, const Framing& frami
             if (found < 2) continue;
             Segment sg{
                 pts[0][0], pts[0][1], pts[0][2], pts[1][0], pts[1][1], pts[1][2], (pts[0][3] + pts[1][3]) * 0.5f};
+            if (mv[0]->part == kPartArm || mv[1]->part == kPartArm || mv[2]->part == kPartArm)
+                sg.fade *= m.armEdge((sg.x0 + sg.x1) * 0.5f, (sg.y0 + sg.y1) * 0.5f);
             float miny = std::min(sg.y0, sg.y1) - lineHalf - 1, maxy = std::max(sg.y0, sg.y1) + lineHalf + 1;
             int b0 = std::max(0, int(miny / bandHeight)), b1 = std::min(bands - 1, int(maxy / bandHeight));
             uint32_t index = uint32_t(run.segs.size());

@@ -45,6 +45,9 @@ struct DrawOptions {
     float meshCell = 1.5f;  // millimetres; smaller for large prints
     float lineScale = 1;    // outline widths relative to the picture's size
     bool fingers = false;   // also tell which pixels show the fingers (Picture::fingers)
+    // The forearm is gone this far inside the picture's edge, as a share of its side, and fades
+    // in over as much again, so it never ends at the edge nor reaches what lies beside it.
+    float armClear = 0.05f;
 };
 
 class HandRenderer {

@@ -65,6 +65,8 @@ void CardHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
     // and looks the same at a glance; at rest it is drawn finely again.
     const float u = moving() ? hand::movementAt(pose_->motion, options.seconds) : 0;
     options.supersample = dragging_ || (u > 0 && u < 1) ? 1 : 2;
+    // The arrows beside the card overlap the canvas's outer tenth: the forearm is gone by then.
+    options.armClear = 0.11f;
     hand::Picture picture;
     renderer().draw(*pose_, view_, framing_, std::max(1, std::min(pixelWidth, pixelHeight)), picture, options);
     canvas.setPixels(picture.width, picture.height, std::move(picture.rgba));

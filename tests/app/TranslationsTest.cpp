@@ -71,8 +71,8 @@ TEST(Translations, EveryKeyHasAllTwelveLanguagesAndNoTextIsEmpty) {
     const auto& table = quindle::translationTable();
     // The interface's 27, "Not saved", "Saved !", "Okay", the card's two hands, the board's
     // "no_server" and "kept_list", the desktop's prompt and its "no camera", the progress screen's
-    // 11 and practice's three choices.
-    EXPECT_EQ(table.size(), 50u);
+    // 11, practice's three choices and the card's six "Same handshape as" lines.
+    EXPECT_EQ(table.size(), 56u);
     for (const auto& [key, byLang] : table) {
         // No entry is left out or empty, so no screen mixes English into another language.
         EXPECT_EQ(byLang.size(), 12u) << key;

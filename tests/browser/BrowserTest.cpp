@@ -124,6 +124,33 @@ TEST(SignBrowser, HomeOnACardLeadsToItsOwnListAndHomeOnAListToTheMenu) {
     }
 }
 
+TEST(SignBrowser, ASignThatIsOneHandshapeWithAnotherSaysSoOnItsCard) {
+    // V and 2, W and 6, F and 9: both ways, and a line for those alone.
+    struct Case {
+        const Set* set;
+        const char* item;
+        const char* line;  // "" for none
+    } cases[] = {{&kLetters, "v", "Same handshape as 2"}, {&kLetters, "w", "Same handshape as 6"},
+                 {&kLetters, "f", "Same handshape as 9"}, {&kLetters, "u", ""},
+                 {&kNumbers, "2", "Same handshape as V"}, {&kNumbers, "6", "Same handshape as W"},
+                 {&kNumbers, "9", "Same handshape as F"}, {&kNumbers, "3", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        qtest::DriverProcess app;
+        openCard(app, *c.set, c.item);
+        auto lines = app.findAll({{"name", "card_same_shape"}});
+        if (!*c.line) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["text"], c.line);
+        // Below the caption, on the screen.
+        EXPECT_GT(lines[0]["y"].get<float>(), only(app, "card_caption")["y"].get<float>());
+        EXPECT_LE(lines[0]["x"].get<float>() + lines[0]["w"].get<float>() / 2, 320.5f);
+    }
+}
+
 TEST(SignBrowser, AfterSteppingAndGoingBackANewTileOpensItsOwnItem) {
     qtest::DriverProcess app;
     openCard(app, kLetters, "m");

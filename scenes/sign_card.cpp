@@ -131,19 +131,19 @@ private:
             }
     }
 
-    // "Now you try": the camera watches the learner sign this card, and back comes here. Only
-    // where there is a camera to watch with.
     // A camera that only takes photos (a photo file given for the camera): the check needs a
     // moving picture, which is said where its button would be.
     void addNoCheckLine() {
-        auto* line = view().add<eng::Text>(signCheckText("needs_live_camera", globals().lang), myapp().fontBold, 11);
+        auto* line = view().add<eng::Text>(signCheckText("needs_live_camera", globals().lang), myapp().fontBold, 13);
         line->name = "no_sign_check";
         line->outlineWidth = 1.5f;
         line->outline = eng::Color::rgb(70, 40, 15, 230);
-        line->x = width() / 2 - 104, line->y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f + 12;
-        fitWidth(line, 150);
+        line->x = width() / 2, line->y = pictureY() + kCardPicture / 2 + kCaptionSize * 1.45f;
+        fitWidth(line, width() - 170);  // clear of the home button
     }
 
+    // "Now you try": the camera watches the learner sign this card, and back comes here. Only
+    // where there is a camera to watch with.
     void addTryButton() {
         const float x = width() / 2 - kTryButtonOffset, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
         auto go = [this] {

@@ -81,8 +81,9 @@ void readPicture(const Landmarks& h, Features& r) {
     }
     r.thumbRise = thumb.y - knuckleRow;
     r.indexPointing = normalized(flat(h[tip(Finger::Index)]) - flat(h[fingerPoint(Finger::Index, 0)]));
+    // Against the knuckles' mean spacing, the whole row's width a third: steadier than one pair's.
+    float base = length(at(fingerPoint(Finger::Pinky, 0)) - at(fingerPoint(Finger::Index, 0))) / 3;
     for (int f = 1; f + 1 < kFingers; ++f) {
-        float base = length(at(fingerPoint(Finger(f), 0)) - at(fingerPoint(Finger(f + 1), 0)));
         r.tipsApart[f] = length(at(tip(Finger(f))) - at(tip(Finger(f + 1)))) / std::max(base, 1e-6f);
     }
 }

@@ -49,6 +49,10 @@ constexpr float kCurveSlack = 0.12f;
 // finger's is about 0.9).
 constexpr float kHookTipBelow = 0.7f;
 
+// A straight first or middle finger's tip is higher than this above its knuckle (palm lengths);
+// a curved or hooked one's lower.
+constexpr float kStraightTipAbove = 0.7f;
+
 // A curled finger's tip lies at least this far below its knuckle (palm lengths; X's hooked tip
 // stays above it).
 constexpr float kTipDown = 0.1f;
@@ -56,8 +60,8 @@ constexpr float kTipDown = 0.1f;
 // Neighbouring straight fingertips further apart than this, against their knuckles, are spread
 // (V, 4); closer, together (U, B). A learner's fingers are told to move only when clearly off, on
 // the far side of a band around it (a child's small hand reads its tips' gap less surely).
-constexpr float kApart = 1.4f;
-constexpr float kApartBand = 0.08f;
+constexpr float kApart = 1.42f;
+constexpr float kApartBand = 0.03f;
 
 // Apart or together is asked for only where the sign holds two neighbouring fingers quite
 // straight (not K's half-bent middle finger, whose spread a camera cannot read), and no fingertip
@@ -266,6 +270,20 @@ Verdict judge(const Features& learner, const Features& target) {
         if (target.bend[f] >= 0.85f && heldDown) continue;
         // E's fingers hooked over the thumb: hooked is all they need be (tipsOnThumb says so).
         if (target.tipsOnThumb && learner.tipsOnThumb) continue;
+        // The first and middle finger's tips say surely what their bends may not: a straight
+        // finger's reaches well up (not X's hook read nearly straight), a curved one's stays low
+        // (not 5's fingers read a little bent as C's).
+        bool upright = directionOf(target.pointing) == Direction::Up;  // Q's finger leaves its palm's line
+        if (upright && f <= int(Finger::Middle) && target.bend[f] <= 0.15f &&
+            learner.tipHeight[f] < kStraightTipAbove) {
+            fingers.push_back({kStraightTipAbove - learner.tipHeight[f], {K::Straighten, Finger(f)}});
+            continue;
+        }
+        if (f <= int(Finger::Middle) && target.bend[f] >= 0.3f && target.bend[f] < 0.85f &&
+            learner.tipHeight[f] > kStraightTipAbove) {
+            fingers.push_back({learner.tipHeight[f] - kStraightTipAbove, {K::Bend, Finger(f)}});
+            continue;
+        }
         if (target.bend[f] <= 0.15f && learner.bend[f] <= 0.35f) continue;
         if (std::abs(d) > kBendSlack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
     }

@@ -207,7 +207,7 @@ std::string featureLine(const Landmarks& points, const Features& f) {
     std::snprintf(buf, sizeof buf, "u %+.2f r %+.2f ip %+.2f %+.2f ", f.thumbAcross, f.thumbRise, f.indexPointing.x,
                   f.indexPointing.y);
     out += buf;
-    std::snprintf(buf, sizeof buf, "%-7s %c%s tip %+.2f %+.2f %+.2f touch %-4s%s spread %4.1f point %+.2f %+.2f %+.2f",
+    std::snprintf(buf, sizeof buf, "%-7s %c%s tip %+.2f %+.2f %+.2f touch %-4s%s spread %.2f point %+.2f %+.2f %+.2f",
                   placeName(f.thumb), kFinger[int(f.thumbFinger)], " ", f.thumbTip.x, f.thumbTip.y, f.thumbTip.z,
                   touches.c_str(), f.tipsOnThumb ? " onThumb" : "", f.spread, f.pointing.x, f.pointing.y, f.pointing.z);
     return out + buf;
@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
         std::map<std::string, int> corrections, others;
     };
     std::map<std::string, Row> bySign;
-    std::map<std::string, Row> byCondition;
+    std::map<std::string, Row> byCondition, byPerson;
     std::map<std::string, int> correctionCounts;
     int total = 0, accepted = 0, asOther = 0, leftDiffers = 0;
     // (photo, share, room) -> accepted with the right hand, to compare the mirrored left hand with.
@@ -358,6 +358,10 @@ int main(int argc, char** argv) {
         Outcome o = attemptAt(t, sign);
         Row& r = bySign[sign];
         Row& c = byCondition[t.condition.name()];
+        // The person: the photo's name up to its first '_' (the photos name their signer first).
+        std::string person = fs::path(photos[t.photo].path).filename().string();
+        person = person.substr(0, person.find('_'));
+        ++byPerson[person].trials, byPerson[person].accepted += o.accepted;
         ++r.trials, ++c.trials, ++total;
         r.accepted += o.accepted, c.accepted += o.accepted, accepted += o.accepted;
         r.lastRight += o.lastRight, c.lastRight += o.lastRight;
@@ -405,6 +409,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, c] : byCondition)
         std::printf("%-22s                    %4d/%-4d %3.0f%%   %d\n", name.c_str(), c.accepted, c.trials,
                     100.0 * c.accepted / c.trials, c.asOther);
+    std::printf("\nperson  accepted\n");
+    for (const auto& [name, c] : byPerson)
+        std::printf("%-8s %4d/%-4d %3.0f%%\n", name.c_str(), c.accepted, c.trials, 100.0 * c.accepted / c.trials);
     std::printf("\nfirst corrections of the refused:\n");
     std::vector<std::pair<int, std::string>> sorted;
     for (const auto& [text, n] : correctionCounts) sorted.push_back({n, text});

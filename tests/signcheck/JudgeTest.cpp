@@ -241,6 +241,21 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
               std::nullopt},
              {"u", "ring and little finger read half closed", [](Features& f) { f.bend[3] = f.bend[4] = 0.4f; },
               Correction{K::Bend, Finger::Ring}},
+             // A straight first finger's tip reaches well up (X's hook read nearly straight does
+             // not); a curved one's stays low (5's fingers read a little bent are no C).
+             {"1", "first finger read nearly straight, its tip low",
+              [](Features& f) { f.bend[1] = 0.3f, f.tipHeight[1] = 0.5f; }, Correction{K::Straighten, Finger::Index}},
+             {"c", "fingers read a little open, their tips high",
+              [](Features& f) {
+                  for (int i = 1; i < kFingers; ++i) f.bend[i] -= 0.15f, f.tipHeight[i] = 0.85f;
+              },
+              Correction{K::Bend, Finger::Index}},
+             // Apart or together is told only when clearly off.
+             {"u", "fingertips a little apart", [](Features& f) { f.spread = 1.44f; }, std::nullopt},
+             {"u", "fingertips apart", [](Features& f) { f.spread = 1.6f; }, Correction{K::Together, Finger::Index}},
+             {"v", "fingertips a little closer", [](Features& f) { f.spread = 1.4f; }, std::nullopt},
+             {"v", "fingertips side by side", [](Features& f) { f.spread = 1.1f; },
+              Correction{K::Spread, Finger::Index}},
              // G and H held sideways the other way, or pointing at the camera; not up, not down.
              {"g", "pointing out to the other side",
               [](Features& f) {

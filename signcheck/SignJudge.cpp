@@ -13,6 +13,8 @@ namespace {
 
 // Bends that differ by less than this share of a full bend look alike.
 constexpr float kBendSlack = 0.25f;
+// A finger the sign curves toward the thumb may be closed this much further than the sign's.
+constexpr float kCurlSlack = 0.35f;
 // A turn of up to this many degrees from the sign's direction is the learner's own way of
 // holding it.
 constexpr float kTurnSlackDeg = 40;
@@ -60,8 +62,8 @@ constexpr float kTipDown = 0.1f;
 // Neighbouring straight fingertips further apart than this, against their knuckles, are spread
 // (V, 4); closer, together (U, B). A learner's fingers are told to move only when clearly off, on
 // the far side of a band around it (a child's small hand reads its tips' gap less surely).
-constexpr float kApart = 1.42f;
-constexpr float kApartBand = 0.03f;
+constexpr float kApart = 1.45f;
+constexpr float kApartBand = 0.04f;
 
 // Apart or together is asked for only where the sign holds two neighbouring fingers quite
 // straight (not K's half-bent middle finger, whose spread a camera cannot read), and no fingertip
@@ -72,6 +74,13 @@ bool spreadMatters(const Features& target) {
     for (int f = 1; f + 1 < kFingers; ++f)
         if (target.bend[f] < 0.12f && target.bend[f + 1] < 0.12f) return true;
     return false;
+}
+
+// One finger straight, the other three closed (1, I, and J and Z where they start).
+bool oneFingerStands(const Features& target) {
+    int straight = 0, closed = 0;
+    for (int f = 1; f < kFingers; ++f) straight += target.bend[f]<0.3f, closed += target.bend[f]> 0.85f;
+    return straight == 1 && closed == 3;
 }
 
 enum class Direction { Up, Sideways, Down };
@@ -210,7 +219,8 @@ Verdict judge(const Features& learner, const Features& target) {
         thumbRight = true;
     // Held along a straight first finger (G, Q), the thumb may lie beside it, reach out along it
     // or rise beside it; K and P's thumb between the fingers presses against the middle finger,
-    // and 1's may rest beside the curled fingers rather than across them.
+    // and where one finger stands from a fist (1, I) the thumb may rest beside the curled
+    // fingers rather than across them.
     bool indexStraight = target.bend[int(Finger::Index)] < 0.3f;
     if (target.thumb == ThumbPlace::Beside && indexStraight && learner.thumb != ThumbPlace::Tip &&
         learner.thumb != ThumbPlace::Palm)
@@ -223,8 +233,11 @@ Verdict judge(const Features& learner, const Features& target) {
     if (target.thumb == ThumbPlace::Between && learner.thumb == ThumbPlace::Tip &&
         learner.thumbFinger == Finger::Middle)
         thumbRight = true;
-    if (target.thumb == ThumbPlace::Across && indexStraight && target.bend[int(Finger::Middle)] > 0.85f &&
-        learner.thumb == ThumbPlace::Beside)
+    if (target.thumb == ThumbPlace::Across && learner.thumb == ThumbPlace::Beside && oneFingerStands(target))
+        thumbRight = true;
+    // Crossed (R) or side by side (U), the two fingers show the thumb between their bases.
+    if (target.thumb == ThumbPlace::Across && learner.thumb == ThumbPlace::Between &&
+        (target.crossed || (indexStraight && target.bend[int(Finger::Middle)] < 0.3f && target.spread <= kApart)))
         thumbRight = true;
     if (target.thumb == ThumbPlace::Out && target.thumbTip.x < -0.6f &&
         learner.thumbTip.x > target.thumbTip.x + kThumbOutSlack)
@@ -285,7 +298,9 @@ Verdict judge(const Features& learner, const Features& target) {
             continue;
         }
         if (target.bend[f] <= 0.15f && learner.bend[f] <= 0.35f) continue;
-        if (std::abs(d) > kBendSlack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
+        // A finger curved round toward the thumb (D's, O's) may close further than drawn.
+        float slack = target.bend[f] >= 0.3f && target.bend[f] < 0.85f && d > 0 ? kCurlSlack : kBendSlack;
+        if (std::abs(d) > slack) fingers.push_back({std::abs(d), {d > 0 ? K::Straighten : K::Bend, Finger(f)}});
     }
     // Fingers curved alike (C and O's four, D's three round to the thumb) are judged together too:
     // each may be within the slack while they are clearly more open or more closed as a whole (an

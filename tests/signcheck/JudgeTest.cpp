@@ -253,7 +253,7 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
              // Apart or together is told only when clearly off.
              {"u", "fingertips a little apart", [](Features& f) { f.spread = 1.44f; }, std::nullopt},
              {"u", "fingertips apart", [](Features& f) { f.spread = 1.6f; }, Correction{K::Together, Finger::Index}},
-             {"v", "fingertips a little closer", [](Features& f) { f.spread = 1.4f; }, std::nullopt},
+             {"v", "fingertips a little closer", [](Features& f) { f.spread = 1.43f; }, std::nullopt},
              {"v", "fingertips side by side", [](Features& f) { f.spread = 1.1f; },
               Correction{K::Spread, Finger::Index}},
              // G and H held sideways the other way, or pointing at the camera; not up, not down.

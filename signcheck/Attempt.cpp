@@ -29,6 +29,8 @@ Features featuresOf(const Hand& hand) {
     f.thumbAcross = picture.thumbAcross;
     f.thumbRise = picture.thumbRise;
     f.indexPointing = picture.indexPointing;
+    f.tipsApart = picture.tipsApart;
+    f.spread = picture.spread;
     f.thumb = picture.thumb;
     f.thumbFinger = picture.thumbFinger;
     f.tipsOnThumb = picture.tipsOnThumb;

@@ -16,8 +16,8 @@
 #include "camera/PlaybackCamera.h"
 #include "core/Console.h"
 #include "driver/Driver.h"
+#include "model/Model.h"
 #include "model/database.h"
-#include "model/myapp.h"
 #include "model/player.h"
 #include "render/Renderer.h"
 #include "render/WindowLoop.h"
@@ -180,12 +180,13 @@ int main(int argc, char** argv) {
         eng::Engine engine(clock, opt.driver ? &vclock : nullptr, sys, area, std::move(services), log);
         engine.setRenderer(renderer.get());
         if (opt.seed) engine.random().fix(*opt.seed);
-        quindle::myapp().serverUrl = opt.server.empty() ? QUINDLE_SERVER_URL : opt.server;
-        if (opt.launchWallMs) quindle::myapp().launchWallMs = *opt.launchWallMs;
+        quindle::appModel().serverUrl = opt.server.empty() ? QUINDLE_SERVER_URL : opt.server;
+        if (opt.launchWallMs) quindle::appModel().launchWallMs = *opt.launchWallMs;
         quindle::start(engine);
         engine.safePoint();
         if (opt.driver) {
-            eng::Driver driver(engine, vclock, *renderer, opt.fps, quindle::appStateJson);
+            eng::Driver driver(engine, vclock, *renderer, opt.fps,
+                               [] { return quindle::appStateJson(quindle::appModel()); });
             driver.addOp("hand", quindle::handOp);
             code = driver.run(std::cin, std::cout);
         } else {

@@ -8,8 +8,8 @@
 
 #include "Engine.h"
 #include "core/Console.h"
+#include "model/Model.h"
 #include "model/database.h"
-#include "model/myapp.h"
 #include "model/utility.h"
 #include "net/ranking_requests.h"
 #include "scenes/scene_table.h"
@@ -63,7 +63,7 @@ namespace {
 // the effects of the later screens are decoded once the menu's first frame is out, and no later
 // screen can be reached before that frame.
 void loadSounds(eng::Engine& engine) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     eng::Audio& audio = engine.audio();
     app.sounds["music"] = audio.loadMusic("music/Happy_Crossroads_full_mix_mp3.mp3");
     app.sounds["drop1"] = audio.load("music/drop1.mp3");
@@ -72,7 +72,7 @@ void loadSounds(eng::Engine& engine) {
     *task = engine.scheduler().onFrame([&engine, frames, task](double) {
         if (++*frames < 2) return;  // the first frame's update runs before it is drawn
         eng::Audio& audio = engine.audio();
-        MyApp& app = myapp();
+        Model& app = appModel();
         app.sounds["good"] = audio.load("music/claphand.mp3");
         app.sounds["bad"] = audio.load("music/lose.mp3");
         app.sounds["tick"] = audio.load("music/tick.mp3");
@@ -81,15 +81,15 @@ void loadSounds(eng::Engine& engine) {
 }
 
 void startAds(eng::Engine& engine) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     eng::Ads& ads = engine.ads();
     // A children's app: every request is child-directed at the most restrictive rating.
     ads.setAudience(eng::AdAudience{true, true, "G"});
     // Test mode off: the identifiers themselves decide (the build's defaults are test units).
     ads.start(app.appId, false, [&ads](const eng::AdEvent& e) {
         if (e.phase == "init") {
-            ads.load(eng::AdType::Banner, globals().bannerUnitId);
-            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitId);
+            ads.load(eng::AdType::Banner, appModel().bannerUnitId);
+            ads.load(eng::AdType::Interstitial, appModel().interstitialUnitId);
         } else if (e.phase == "loaded" && e.type == eng::AdType::Banner) {
             ads.show(eng::AdType::Banner);
         }
@@ -101,12 +101,11 @@ void startAds(eng::Engine& engine) {
 }  // namespace
 
 void start(eng::Engine& engine) {
-    MyApp& app = myapp();
-    Globals& g = globals();
+    Model& app = appModel();
     const eng::SystemInfo& sys = engine.system();
 
     // 1. The status bar: the desktop window has none to hide.
-    // 2. myapp, utility, the ad service and SQLite.
+    // 2. The model, utility, the ad service and SQLite.
     app.engine = &engine;
     if (app.launchWallMs < 0)
         app.launchWallMs =
@@ -118,14 +117,14 @@ void start(eng::Engine& engine) {
     Database::initialize();
     // 3. The particle package keeps its debug output off by default.
     // 4. The GUI kit and its theme.
-    engine.gui().theme = g.theme;
+    engine.gui().theme = app.theme;
     // 5. Tablet rule.
-    g.isTablet = isTabletScreen(engine.area());
-    g.guiScale = g.isTablet ? 0.7 : 1;
+    app.isTablet = isTabletScreen(engine.area());
+    app.guiScale = app.isTablet ? 0.7 : 1;
     // 6. Content area and the first language.
-    g.width = engine.area().width;
-    g.height = engine.area().height;
-    g.lang = "en";
+    app.width = engine.area().width;
+    app.height = engine.area().height;
+    app.lang = "en";
     // 7. Sounds: the music the menu starts with, the effects once its first frame is out.
     eng::Audio& audio = engine.audio();
     loadSounds(engine);
@@ -140,26 +139,26 @@ void start(eng::Engine& engine) {
     if (sys.platform == "android") {
         app.fontBold = "Droid Sans Bold";
         app.appId = QUINDLE_ANDROID_APP_ID;
-        g.bannerUnitId = QUINDLE_ANDROID_BANNER_ID;
+        app.bannerUnitId = QUINDLE_ANDROID_BANNER_ID;
         app.interstitialUnitId = QUINDLE_ANDROID_INTERSTITIAL_ID;
     } else {
         app.fontBold = "HelveticaNeue";
         app.appId = QUINDLE_IOS_APP_ID;
-        g.bannerUnitId = QUINDLE_IOS_BANNER_ID;
+        app.bannerUnitId = QUINDLE_IOS_BANNER_ID;
         app.interstitialUnitId = QUINDLE_IOS_INTERSTITIAL_ID;
     }
     engine.gui().font = app.fontBold;
     // 10. Mix with other apps' sound.
     audio.setAmbient();
     // 11. Language.
-    g.lang = chooseLanguage(sys);
+    app.lang = chooseLanguage(sys);
     // 12. Advertising.
     startAds(engine);
     // 13. The files the menu opens first.
     setup_FILE("voc.sqlite");
     setup_FILE("ranking_data.json");
     // 14. The main menu, at once.
-    registerScenes(engine.director());
+    registerScenes(engine.director(), app);
     engine.director().gotoScene("scr_main", eng::Effect::None, 0);
 }
 

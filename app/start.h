@@ -1,4 +1,4 @@
-// Start-up: runs once per launch, fills the globals and `myapp`, and opens the main menu.
+// Start-up: runs once per launch, fills the app's model and opens the main menu.
 #pragma once
 #include <string>
 

@@ -10,7 +10,7 @@
 
 #include "core/Console.h"
 #include "model/DataTexts.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 
 namespace quindle {
 
@@ -59,7 +59,7 @@ const char* reasonOf(Unwritable why) {
 }
 
 void tellOnce(const std::string& file, Unwritable why) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     if (app.toldProgressNotKept) return;
     app.toldProgressNotKept = true;
     eng::consoleLine("progress can't be kept in " + file + ": " + reasonOf(why));
@@ -85,10 +85,10 @@ std::optional<Unwritable> whyUnwritable(const std::string& file) {
 void progressNotKept(const std::string& file) { tellOnce(file, whyUnwritable(file).value_or(Unwritable::Other)); }
 
 void checkProgressKept(const std::string& file) {
-    if (myapp().toldProgressNotKept) return;
+    if (appModel().toldProgressNotKept) return;
     if (auto why = whyUnwritable(file)) tellOnce(file, *why);
 }
 
-void tellPlayer(const std::string& key) { myapp().ShowAlert(dataText(key, globals().lang)); }
+void tellPlayer(const std::string& key) { appModel().ShowAlert(dataText(key, appModel().lang)); }
 
 }  // namespace quindle

@@ -10,10 +10,10 @@
 
 #include "core/Console.h"
 #include "model/DataNotices.h"
+#include "model/Model.h"
 #include "model/calendar.h"
 #include "model/database.h"
 #include "model/migrations.h"
-#include "model/myapp.h"
 #include "model/signs.h"
 
 namespace quindle {
@@ -384,7 +384,7 @@ void History::printErrors() {
 int answerMsOf(double ms) { return int(ms < 0 ? 0 : ms > 3.6e6 ? 3.6e6 : ms); }
 
 void recordAnswer(const std::string& mode, const std::string& asked, const std::string& answered, double answerMs) {
-    if (History* h = myapp().history.get()) h->record({mode, asked, answered, answerMsOf(answerMs)});
+    if (History* h = appModel().history.get()) h->record({mode, asked, answered, answerMsOf(answerMs)});
 }
 
 }  // namespace quindle

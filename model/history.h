@@ -103,7 +103,7 @@ private:
 // An answer's time as the history keeps it: whole ms, from 0 to an hour.
 int answerMsOf(double ms);
 
-// The app's own history (myapp().history), for the screens: records the answer when a history is
+// The app's own history (appModel().history), for the screens: records the answer when a history is
 // open, and does nothing otherwise.
 void recordAnswer(const std::string& mode, const std::string& asked, const std::string& answered, double answerMs);
 

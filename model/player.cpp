@@ -8,10 +8,10 @@
 
 #include "core/Console.h"
 #include "model/DataNotices.h"
+#include "model/Model.h"
 #include "model/database.h"
 #include "model/history.h"
 #include "model/migrations.h"
-#include "model/myapp.h"
 #include "model/utility.h"
 
 namespace quindle {
@@ -101,7 +101,7 @@ std::optional<std::string> putAside() {
 }  // namespace
 
 void openPlayerDatabase() {
-    MyApp& app = myapp();
+    Model& app = appModel();
     // The old history writes out first, so the new one reads every answer given.
     app.history.reset();
     app.db.reset();
@@ -135,13 +135,13 @@ void openPlayerDatabase() {
 }
 
 void closePlayerDatabase() {
-    MyApp& app = myapp();
+    Model& app = appModel();
     app.history.reset();
     app.db.reset();
 }
 
 void readPlayerRow() {
-    MyApp& app = myapp();
+    Model& app = appModel();
     if (!app.db) return;
     auto rows = app.db->query("SELECT * FROM playerinfo WHERE id = ?", {1LL});
     if (!rows || rows->empty()) return;
@@ -170,7 +170,7 @@ std::string profileFieldProblem(const PlayerInfo& info) {
 }
 
 bool storeProfile() {
-    MyApp& app = myapp();
+    Model& app = appModel();
     if (!app.db) return false;
     const PlayerInfo& info = app.playerInfo;
     auto updated = app.db->query("UPDATE playerinfo SET name = ?, gender = ?, age = ? WHERE id = ? RETURNING id",
@@ -184,14 +184,14 @@ bool storeProfile() {
 }
 
 void storeRegistration(const std::string& playerId) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     if (!app.db) return;
     app.db->exec("UPDATE playerinfo SET connected = ?, name = ?, player_id = ? WHERE id = ?",
                  {std::string("TRUE"), app.playerInfo.name, playerId, 1LL});
 }
 
 void readPlayerSettings() {
-    MyApp& app = myapp();
+    Model& app = appModel();
     app.leftHanded = false;
     app.musicOn = true;
     if (!app.db || !app.db->hasTable("player_settings")) return;
@@ -204,7 +204,7 @@ void readPlayerSettings() {
 }
 
 bool storeLeftHanded(bool on) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     app.leftHanded = on;
     if (!app.db) return false;
     if (!app.db->exec(kSettingsTable) ||
@@ -217,12 +217,11 @@ bool storeLeftHanded(bool on) {
 }
 
 std::string registrationKey() {
-    MyApp& app = myapp();
+    Model& app = appModel();
     if (!app.db) return "";
     auto isHex = [](const std::string& k) {
-        return k.size() == 32 && std::all_of(k.begin(), k.end(), [](char c) {
-                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-               });
+        return k.size() == 32 &&
+               std::all_of(k.begin(), k.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
     };
     if (std::string key = playerSetting("registration_key"); isHex(key)) return key;
     std::random_device random;
@@ -239,21 +238,21 @@ std::string registrationKey() {
 }
 
 std::string playerSetting(const std::string& name) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     if (!app.db || !app.db->hasTable("player_settings")) return "";
     auto rows = app.db->query("SELECT value FROM player_settings WHERE player = ? AND name = ?", {kPlayerRow, name});
     return rows && !rows->empty() ? (*rows)[0].value("value", "") : "";
 }
 
 bool storePlayerSetting(const std::string& name, const std::string& value) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     return app.db && app.db->exec(kSettingsTable) &&
            app.db->exec("INSERT OR REPLACE INTO player_settings (player, name, value) VALUES (?, ?, ?)",
                         {kPlayerRow, name, value});
 }
 
 bool storeMusicOn(bool on) {
-    myapp().musicOn = on;
+    appModel().musicOn = on;
     if (storePlayerSetting("music_on", on ? "1" : "0")) return true;
     eng::consoleLine(std::string(kFile) + ": the music setting could not be stored");
     return false;

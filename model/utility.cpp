@@ -10,7 +10,7 @@
 #include "Engine.h"
 #include "core/Console.h"
 #include "model/DataNotices.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 
 namespace quindle {
 
@@ -80,8 +80,8 @@ void setFolders(const std::string& resources, const std::string& documents) {
 
 std::string pathIn(Folder folder, const std::string& name) {
     std::string dir = folder == Folder::Resources ? resourceDir() : documentsDir();
-    if (dir.empty() && myapp().engine) {
-        const eng::SystemInfo& s = myapp().engine->system();
+    if (dir.empty() && appModel().engine) {
+        const eng::SystemInfo& s = appModel().engine->system();
         dir = folder == Folder::Resources ? s.resourceDir : s.documentsDir;
     }
     if (dir.empty()) return name;
@@ -117,12 +117,12 @@ std::optional<std::string> jsonFile(const std::string& name, Folder folder) {
 void save_level_data(const std::string& name, Folder folder) {
     if (folder == Folder::Documents && !isFlatName(name)) return;
     std::string error;
-    std::string text = levelsJson(myapp().levels).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = levelsJson(appModel().levels).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const std::string path = pathIn(folder, name);
     const bool saved = writeReplacing(path, text, error);
     // The list in memory is then newer than the file: the menu keeps it rather than reading back
     // the older one, and the player hears why the result won't outlast the run.
-    myapp().levelsUnsaved = !saved;
+    appModel().levelsUnsaved = !saved;
     if (saved) return;
     eng::consoleLine("save_level_data: " + error);
     progressNotKept(path);

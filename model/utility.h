@@ -24,8 +24,8 @@ void setFolders(const std::string& resources, const std::string& documents);
 bool setup_FILE(const std::string& name);
 // The whole file, or nothing when it can't be opened.
 std::optional<std::string> jsonFile(const std::string& name, Folder folder);
-// Writes myapp().levels whole, as one JSON array, through a temporary file renamed over it. When
-// it can't, the player is told (once a run) and myapp().levelsUnsaved set.
+// Writes appModel().levels whole, as one JSON array, through a temporary file renamed over it. When
+// it can't, the player is told (once a run) and appModel().levelsUnsaved set.
 void save_level_data(const std::string& name, Folder folder);
 // Whether the documents folder holds the named file.
 bool check_file_exist(const std::string& name);

@@ -4,9 +4,9 @@
 
 #include "core/Console.h"
 #include "model/DataNotices.h"
+#include "model/Model.h"
 #include "model/database.h"
 #include "model/history.h"
-#include "model/myapp.h"
 #include "model/player.h"
 
 namespace quindle {
@@ -56,7 +56,7 @@ std::string missedLetters(const std::vector<LetterPair>& pairs) {
 }
 
 bool storeWordAnswer(const WordAnswer& a, double answerMs) {
-    MyApp& app = myapp();
+    Model& app = appModel();
     const std::vector<LetterPair> pairs = lineUp(a.word, normalizedAnswer(a.typed));
     const WordRecord word{a.word, a.typed, a.right ? "" : missedLetters(pairs), a.lettersPerSecond, a.right};
     if (History* h = app.history.get()) {
@@ -85,14 +85,14 @@ namespace {
 
 // The scores are read on the main connection: what the history's writer still holds goes first.
 void flushHistory() {
-    if (History* h = myapp().history.get()) h->flush();
+    if (History* h = appModel().history.get()) h->flush();
 }
 
 }  // namespace
 
 WordScores readWordScores() {
     WordScores s;
-    MyApp& app = myapp();
+    Model& app = appModel();
     flushHistory();
     if (!app.db || !app.db->hasTable("word_answers")) return s;
     auto best = app.db->query(
@@ -108,7 +108,7 @@ WordScores readWordScores() {
 
 std::vector<std::string> answeredWords() {
     std::vector<std::string> out;
-    MyApp& app = myapp();
+    Model& app = appModel();
     flushHistory();
     if (!app.db || !app.db->hasTable("word_answers")) return out;
     auto rows = app.db->query("SELECT word FROM word_answers WHERE player = ? ORDER BY id", {kPlayerRow});

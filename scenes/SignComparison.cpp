@@ -3,6 +3,7 @@
 #include "display/Shapes.h"
 #include "model/progress_texts.h"
 #include "model/signs.h"
+#include "scenes/Screen.h"
 #include "scenes/progress_look.h"
 
 namespace quindle {
@@ -20,7 +21,7 @@ eng::Text* caption(eng::Group& g, const std::string& s, const std::string& font,
     auto* t = g.add<eng::Text>(s, font, size, eng::Color{1, 1, 1, 1});
     t->x = x, t->y = y;
     t->outlineWidth = 1.5f;
-    t->outline = eng::Color::rgb(60, 36, 20);
+    t->outline = Screen::kInk;
     fitWidth(*t, room);
     return t;
 }

@@ -9,11 +9,11 @@
 #include "Engine.h"
 #include "core/Console.h"
 #include "model/history.h"
-#include "model/myapp.h"
 #include "model/translations.h"
 #include "model/utility.h"
 #include "net/ranking_requests.h"
 #include "particles/Particles.h"
+#include "scenes/Screen.h"
 #include "scenes/challenge_effects.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
@@ -47,7 +47,10 @@ std::string sevenDigits(long long v) {
     return buf;
 }
 
-class Challenge final : public eng::Scene {
+class Challenge final : public Screen {
+public:
+    explicit Challenge(Model& model) : Screen(model) {}
+
 public:
     ~Challenge() override = default;
 
@@ -84,9 +87,6 @@ private:
     // Only the newest answer's mark moves the game on; an older mark just finishes its fade.
     unsigned answerNo_ = 0;
 
-    float width() { return float(engine().area().width); }
-    float height() { return float(engine().area().height); }
-    const std::string& font() { return myapp().fontBold; }
     float ropeY() { return height() - 15; }
 
     void create() override {
@@ -203,7 +203,7 @@ private:
     }
 
     void show_start_light(int n) {
-        myapp().play("drop1");
+        model().play("drop1");
         // n counts down 3, 2, 1: red, yellow, green.
         if (n >= 1 && n <= kStartLights) lights_[kStartLights - n]->visible = true;
     }
@@ -233,7 +233,7 @@ private:
                 if (rope_) rope_->setSize(ropeWidth_, kRopeHeight);
                 sparkX_ -= kBurnPerStep;
                 particles_->setPosition("SparkEmitter", sparkX_, ropeY());
-                myapp().play("tick");
+                model().play("tick");
                 return;
             }
             tasks().cancel(gameTimer_);
@@ -254,9 +254,10 @@ private:
     void display_quindle() {
         // On a narrow area the sign moves right of the alarm clock: the sideways hands (G, H) would
         // cover it.
-        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_,
-                                 QuestionLayout{.pictureLeft = kTimerX + kTimerW / 2 + 2},
-                                 [this](const std::string& letter) { check_answer(letter); });
+        question_ =
+            drawQuestion(engine(), *questionLayer_, font(), answer_, choices_,
+                         QuestionLayout{.pictureLeft = kTimerX + kTimerW / 2 + 2, .mirrored = model().leftHanded},
+                         [this](const std::string& letter) { check_answer(letter); });
         shownAt_ = engine().now();
     }
 
@@ -284,9 +285,9 @@ private:
         if (right) {
             gameScore_ += kPoints;
             count_up_score(gameScore_);
-            myapp().play("good");
+            model().play("good");
         } else {
-            myapp().play("bad");
+            model().play("bad");
             gameScore_ -= kPoints;
             showScore(std::to_string(gameScore_));
             count_up_score(gameScore_);
@@ -363,10 +364,10 @@ private:
         record_level_result();
 
         long long high = 0;
-        const LevelList& levels = myapp().levels;
+        const LevelList& levels = model().levels;
         if (currentLevel >= 1 && size_t(currentLevel) <= levels.size())
             high = levels[size_t(currentLevel - 1)].highscore;
-        const std::string& lang = globals().lang;
+        const std::string& lang = this->lang();
         auto line = [&](const char* name, const std::string& text, float y) {
             auto* t = questionLayer_->add<eng::Text>(text, font(), 30, eng::Color::rgb(255, 0, 0));
             t->name = name;
@@ -384,7 +385,7 @@ private:
         o.name = "panel_again";
         o.defaultFile = "images/wood_panel.png";
         o.width = 150, o.height = 44;
-        o.label = translations("Retry", globals().lang);
+        o.label = translations("Retry", lang());
         o.font = font();
         o.fontSize = 20;
         o.onRelease = [this](const eng::TouchEvent&) { play_again(); };
@@ -403,12 +404,12 @@ private:
         shuffle_list(letters_, engine().random());
         score_->setText("0");
         clock_->setText("");
-        myapp().play("drop1");
+        model().play("drop1");
         practice_start();
     }
 
     void record_level_result() {
-        LevelList& levels = myapp().levels;
+        LevelList& levels = model().levels;
         if (levels.empty()) {
             // The list is read from a file the user can reach; without a record there is nowhere
             // to keep the game, so one is made rather than losing the result.
@@ -422,7 +423,7 @@ private:
     }
 
     long long compute_total_score() {
-        const LevelTotal t = totalOfLevels(myapp().levels);
+        const LevelTotal t = totalOfLevels(model().levels);
         totalScore_ = t.total;
         currentLevel = t.reached;
         eng::debugLine(" total score_total :" + std::to_string(totalScore_));
@@ -431,9 +432,9 @@ private:
 
     void upload_total_score() {
         const long long reached = compute_total_score();
-        const std::string& id = myapp().playerInfo.playerId;
+        const std::string& id = model().playerInfo.playerId;
         // The answer may come after the screen was left; it only writes to the console.
-        const std::string url = net::totalScoreUrl(myapp().serverUrl, totalScore_, reached, id);
+        const std::string url = net::totalScoreUrl(model().serverUrl, totalScore_, reached, id);
         net::send(url, [url](const eng::HttpResult& r) {
             if (r.ok) eng::debugLine("saved!");
             else
@@ -448,14 +449,12 @@ private:
         // above the menu, so they go with them.
         particles_->clear();
         tasks().cancel(frameTask_);
-        myapp().play("drop1");
-        engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
-        engine().director().removeScene(name());
+        leaveTo("scr_main");
     }
 };
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newChallenge() { return std::make_unique<Challenge>(); }
+std::unique_ptr<eng::Scene> newChallenge(Model& model) { return std::make_unique<Challenge>(model); }
 
 }  // namespace quindle

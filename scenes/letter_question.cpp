@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "Engine.h"
-#include "model/myapp.h"
 #include "ui/Button.h"
 
 namespace quindle {
@@ -52,7 +51,7 @@ QuestionView drawQuestion(eng::Engine& engine, eng::Group& layer, const std::str
     v.picture->x = std::max(w / 2, layout.pictureLeft + kPictureSize / 2);
     v.picture->y = layout.pictureY;
     // A left-handed player sees the sign as a left hand makes it.
-    if (myapp().leftHanded) v.picture->xScale = -1;
+    if (layout.mirrored) v.picture->xScale = -1;
     for (size_t i = 0; i < choices.size() && i < 4; ++i) {
         const std::string letter = choices[i];
         eng::ButtonOptions o;

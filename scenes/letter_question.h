@@ -30,6 +30,7 @@ struct QuestionLayout {
     // The sign picture is centred across the area, or further right when its left edge would
     // come left of this (what lies beside it must stay in view).
     float pictureLeft = 0;
+    bool mirrored = false;  // the sign shown as a left hand makes it
 };
 
 struct QuestionView {

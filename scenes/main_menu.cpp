@@ -8,10 +8,10 @@
 #include "Engine.h"
 #include "core/Console.h"
 #include "model/database.h"
-#include "model/myapp.h"
 #include "model/player.h"
 #include "model/utility.h"
 #include "net/ranking_requests.h"
+#include "scenes/Screen.h"
 #include "scenes/scene_table.h"
 #include "scenes/toggle.h"
 #include "ui/Button.h"
@@ -20,9 +20,11 @@ namespace quindle {
 namespace {
 
 // The bottom strip the ad banner covers: no control stands there.
-constexpr float kBannerStrip = 50;
 
-class MainMenu final : public eng::Scene {
+class MainMenu final : public Screen {
+public:
+    explicit MainMenu(Model& model) : Screen(model) {}
+
     eng::Button* play_ = nullptr;
     Toggle* music_ = nullptr;
     eng::TaskId pulse_ = 0;
@@ -40,7 +42,7 @@ class MainMenu final : public eng::Scene {
         eng::Ads& ads = engine().ads();
         if (ads.isLoaded(eng::AdType::Interstitial)) ads.show(eng::AdType::Interstitial);
         else
-            ads.load(eng::AdType::Interstitial, myapp().interstitialUnitId);
+            ads.load(eng::AdType::Interstitial, model().interstitialUnitId);
     }
 
     eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,
@@ -52,10 +54,9 @@ class MainMenu final : public eng::Scene {
         o.width = o.height = size;
         std::string target = scene;
         o.onRelease = [this, target, chance, leave](const eng::TouchEvent&) {
-            myapp().play("drop1");
+            model().play("drop1");
             if (chance) interstitialChance();
-            engine().director().gotoScene(target, eng::Effect::SlideLeft, 100);
-            if (leave) engine().director().removeScene(this->name());
+            switchTo(target, eng::Effect::SlideLeft, 100, leave ? Keep::No : Keep::Yes);
         };
         auto* b = view().add<eng::Button>(engine().stage(), o);
         b->x = x;
@@ -64,8 +65,8 @@ class MainMenu final : public eng::Scene {
     }
 
     void placeControls() {
-        const float w = float(globals().width), h = float(globals().height);
-        const float usable = h - kBannerStrip;  // the height the banner leaves free
+        const float w = float(model().width), h = float(model().height);
+        const float usable = h - kBannerHeight;  // the height the banner leaves free
         const float cx = w / 2;
         auto* bg = view().add<eng::Image>("images/bg_3dwood.png", w, h);
         bg->x = w / 2;
@@ -112,7 +113,7 @@ class MainMenu final : public eng::Scene {
         auto t = newToggle(&o);
         t->name = "music_toggle";
         for (eng::Object* el : {t->onElement(), t->offElement()}) el->name = "music_toggle";
-        const float w = float(globals().width), usable = float(globals().height) - kBannerStrip;
+        const float w = float(model().width), usable = float(model().height) - kBannerHeight;
         t->x = w - 30;
         t->y = usable - 30;
         music_ = static_cast<Toggle*>(view().insert(std::move(t)));
@@ -120,13 +121,13 @@ class MainMenu final : public eng::Scene {
 
     // The run's first menu keeps the music as the player last left it; later ones start with it on.
     void startMutedIfChosen() {
-        if (std::exchange(myapp().musicChoiceApplied, true) || myapp().musicOn) return;
+        if (std::exchange(model().musicChoiceApplied, true) || model().musicOn) return;
         music_->setState(false, false);
         engine().audio().pause(eng::kMusicChannel);
     }
 
     void loadState() {
-        MyApp& app = myapp();
+        Model& app = model();
         app.playerInfo = readPlayerInfo(loadDataFile("playerinfo.json", Shape::Object));
         // A result that levels.json could not take stays in memory for the rest of the run.
         if (!app.levelsUnsaved) app.levels = readLevels(loadDataFile("levels.json", Shape::LevelList));
@@ -136,10 +137,10 @@ class MainMenu final : public eng::Scene {
 
     void registerPlayer() {
         const std::string url =
-            net::registerUrl(myapp().serverUrl, myapp().playerInfo.name, country_, registrationKey());
+            net::registerUrl(model().serverUrl, model().playerInfo.name, country_, registrationKey());
         // The answer is handled even after the menu has gone: it only touches the record and the
         // database as they are then.
-        net::send(url, [url](const eng::HttpResult& r) {
+        net::send(url, [url, &model = model()](const eng::HttpResult& r) {
             if (!r.ok) {
                 net::reportNoAnswer(url, r);
                 return;
@@ -149,7 +150,7 @@ class MainMenu final : public eng::Scene {
                 eng::consoleLine("registration: the server's answer is no player id; not stored");
                 return;
             }
-            myapp().playerInfo.playerId = r.body;
+            model.playerInfo.playerId = r.body;
             storeRegistration(r.body);
         });
     }
@@ -161,12 +162,12 @@ class MainMenu final : public eng::Scene {
         engine().stage().bindKey(view(), eng::Key::Escape, [this] { engine().quit(); });
         startPulse();
         placeMusicToggle();
-        auto it = myapp().sounds.find("music");
-        if (it != myapp().sounds.end()) engine().audio().play(it->second, {eng::kMusicChannel, -1, 5000});
+        auto it = model().sounds.find("music");
+        if (it != model().sounds.end()) engine().audio().play(it->second, {eng::kMusicChannel, -1, 5000});
         loadState();
-        if (myapp().playerInfo.connected == "FALSE") registerPlayer();
-        if (myapp().db)
-            myapp().db->exec(
+        if (model().playerInfo.connected == "FALSE") registerPlayer();
+        if (model().db)
+            model().db->exec(
                 "CREATE TABLE IF NOT EXISTS main.grade_table (playid INTEGER, grade_id INTEGER, grade_score INTEGER, "
                 "grade_finished INTEGER, logid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE)");
     }
@@ -188,6 +189,6 @@ class MainMenu final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newMainMenu() { return std::make_unique<MainMenu>(); }
+std::unique_ptr<eng::Scene> newMainMenu(Model& model) { return std::make_unique<MainMenu>(model); }
 
 }  // namespace quindle

@@ -9,11 +9,11 @@
 #include "core/Console.h"
 #include "model/DataTexts.h"
 #include "model/database.h"
-#include "model/myapp.h"
 #include "model/player.h"
 #include "model/translations.h"
 #include "model/utility.h"
 #include "net/ranking_requests.h"
+#include "scenes/Screen.h"
 #include "scenes/home_button.h"
 #include "scenes/photo_preview.h"
 #include "scenes/scene_table.h"
@@ -24,12 +24,14 @@
 namespace quindle {
 namespace {
 
-constexpr float kBannerStrip = 50;
 constexpr float kFrameY = 94;
 constexpr float kLabelMargin = 6;  // between a label and the screen's left edge
 constexpr const char* kPreviewFile = "camera_preview.bmp";
 
-class PlayerProfile final : public eng::Scene {
+class PlayerProfile final : public Screen {
+public:
+    explicit PlayerProfile(Model& model) : Screen(model) {}
+
     eng::Group* photos_ = nullptr;  // photos taken here, above the screen's content
     std::string country_;
     bool onScreen_ = false;
@@ -38,12 +40,12 @@ class PlayerProfile final : public eng::Scene {
     eng::Group* previewFrame_ = nullptr;
     eng::TaskId previewTimer_ = 0;
 
-    float photoX() const { return globals().width / 2.0f - 12; }
+    float photoX() const { return model().width / 2.0f - 12; }
     float photoY() const { return kFrameY + 8; }
 
     // The photo's file name, only for an id the server gave: anything else never reaches a path.
     std::optional<std::string> photoFile() const {
-        const std::string& id = myapp().playerInfo.playerId;
+        const std::string& id = model().playerInfo.playerId;
         if (!net::isPlainToken(id)) return std::nullopt;
         return id + ".jpg";
     }
@@ -60,7 +62,7 @@ class PlayerProfile final : public eng::Scene {
             // A phone says it in its own dialog; on the desktop that dialog would stand unstyled
             // outside the window, so the app's message box says it there.
             if (engine().system().platform == "desktop")
-                myapp().ShowAlert(translations("This device does not have a camera.", globals().lang));
+                model().ShowAlert(translations("This device does not have a camera.", lang()));
             else
                 engine().alert().show("Vellomi", "This device does not have a camera.", {"OK"});
             return;
@@ -85,8 +87,8 @@ class PlayerProfile final : public eng::Scene {
                 return;
             }
             if (eng::metrics()) eng::metrics()->forget(name, eng::ImageSource::Documents);
-            if (myapp().db)
-                myapp().db->exec("UPDATE playerinfo SET withphoto = ? WHERE id = ?", {std::string("TRUE"), 1LL});
+            if (model().db)
+                model().db->exec("UPDATE playerinfo SET withphoto = ? WHERE id = ?", {std::string("TRUE"), 1LL});
             if (alive.expired() || !onScreen_) return;
             photos_->clear();
             placePhoto(*photos_, name, eng::ImageSource::Documents);
@@ -95,7 +97,7 @@ class PlayerProfile final : public eng::Scene {
 
     void openPreview(const std::string& name) {
         if (previewTimer_) return;
-        const float w = float(globals().width), h = float(globals().height);
+        const float w = float(model().width), h = float(model().height);
         const eng::ContentArea& a = engine().area();
         preview_ = &overlay("camera_preview");
         auto* dim = preview_->add<eng::Rect>(a.screenRight() - a.screenLeft(), a.screenBottom() - a.screenTop(),
@@ -136,7 +138,7 @@ class PlayerProfile final : public eng::Scene {
         }
         if (eng::metrics()) eng::metrics()->forget(kPreviewFile, eng::ImageSource::Documents);
         previewFrame_->clear();
-        const float w = float(globals().width), h = float(globals().height), pw = w - 40;
+        const float w = float(model().width), h = float(model().height), pw = w - 40;
         auto* img = previewFrame_->add<eng::Image>(kPreviewFile, pw, pw * float(frameH) / float(frameW),
                                                    eng::ImageSource::Documents);
         img->name = "camera_preview";
@@ -154,18 +156,18 @@ class PlayerProfile final : public eng::Scene {
     }
 
     void save() {
-        const PlayerInfo& info = myapp().playerInfo;
+        const PlayerInfo& info = model().playerInfo;
         // A profile the ranking server would refuse is neither kept nor sent: the player is told
         // which field to mend.
         if (const std::string wrong = profileFieldProblem(info); !wrong.empty()) {
-            myapp().ShowAlert(dataText(wrong, globals().lang));
+            model().ShowAlert(dataText(wrong, lang()));
             return;
         }
         // Only a profile that is stored says so; the typed values stay on screen either way.
         const bool stored = storeProfile();
         if (!stored) eng::consoleLine("Save: the profile could not be stored on this device; it is only sent");
         const std::string url =
-            net::profileUrl(myapp().serverUrl, info.name, country_, info.gender, info.playerId, info.age);
+            net::profileUrl(model().serverUrl, info.name, country_, info.gender, info.playerId, info.age);
         net::send(url, [url](const eng::HttpResult& r) {
             if (!r.ok) net::reportNoAnswer(url, r);
             else if (r.status >= 200 && r.status <= 299)
@@ -173,7 +175,7 @@ class PlayerProfile final : public eng::Scene {
             else
                 eng::consoleLine("ranking server: the profile was refused (" + std::to_string(r.status) + ")");
         });
-        myapp().ShowAlert(translations(stored ? "Saved !" : "Not saved", globals().lang));
+        model().ShowAlert(translations(stored ? "Saved !" : "Not saved", lang()));
     }
 
     eng::Button* button(const char* name, const char* file, const char* over, float size, float x, float y,
@@ -192,7 +194,7 @@ class PlayerProfile final : public eng::Scene {
 
     // Right-aligned at rightX; a long word ("Geschlecht") shrinks to the room left of it.
     eng::Text* label(const std::string& text, float rightX, float y) {
-        auto* t = view().add<eng::Text>(text, myapp().fontBold, 20, eng::Color::rgb(255, 255, 255));
+        auto* t = view().add<eng::Text>(text, font(), 20, eng::Color::rgb(255, 255, 255));
         t->outlineWidth = 1.5f;  // light letters on light wood
         t->outline = eng::Color::rgb(70, 40, 15);
         t->anchorX = 1;
@@ -205,25 +207,25 @@ class PlayerProfile final : public eng::Scene {
     void field(const char* name, std::string PlayerInfo::*member, float x, float y, bool digits) {
         eng::TextFieldOptions o;
         o.name = name;
-        o.text = myapp().playerInfo.*member;
+        o.text = model().playerInfo.*member;
         o.width = 150;
-        o.font = myapp().fontBold;
+        o.font = font();
         o.prompt = translations(engine().system().platform == "desktop" ? "Press Enter or click to finish text input."
                                                                         : "Tap screen to finish text input.",
-                                globals().lang);
+                                lang());
         if (digits) {
             o.allowed = "1234567890";
             o.keyboard = eng::Keyboard::Number;
         }
-        o.onChange = [member](const std::string& t) { myapp().playerInfo.*member = t; };
+        o.onChange = [member, &model = model()](const std::string& t) { model.playerInfo.*member = t; };
         auto* f = view().add<eng::TextField>(engine().gui(), o);
         f->x = x;
         f->y = y;
     }
 
     void create() override {
-        const float w = float(globals().width), h = float(globals().height), cx = w / 2;
-        const std::string& lang = globals().lang;
+        const float w = float(model().width), h = float(model().height), cx = w / 2;
+        const std::string& lang = this->lang();
         country_ = engine().system().localeCountry;
 
         auto* bg = view().add<eng::Image>("images/bg_3dwood.png", w, h);
@@ -238,11 +240,10 @@ class PlayerProfile final : public eng::Scene {
         else
             placePhoto(view(), "images/1.jpg", eng::ImageSource::Resources);
 
-        const float bottom = h - kBannerStrip;
+        const float bottom = h - kBannerHeight;
         auto goHome = [this] {
             CleanGroup(photos_);
-            engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
-            engine().director().removeScene(name());
+            switchTo("scr_main", eng::Effect::SlideLeft, 100);
         };
         bindHomeKey(engine().stage(), *button("home", "button/btn_home.png", nullptr, 60, 36, bottom - 36, goHome),
                     goHome);
@@ -260,11 +261,11 @@ class PlayerProfile final : public eng::Scene {
         label(translations("Gender", lang), fieldX - 85, genderY)->name = "gender_label";
 
         auto set = std::make_shared<eng::RadioSet>();
-        const bool male = myapp().playerInfo.gender == "M";
+        const bool male = model().playerInfo.gender == "M";
         auto radio = [&](const char* value, bool on, float x) {
             std::string v = value;
-            auto* s =
-                view().add<eng::RadioSwitch>(set, v, 22, on, [v](eng::RadioSwitch&) { myapp().playerInfo.gender = v; });
+            auto* s = view().add<eng::RadioSwitch>(
+                set, v, 22, on, [v, &model = model()](eng::RadioSwitch&) { model.playerInfo.gender = v; });
             s->x = x;
             s->y = genderY;
         };
@@ -293,13 +294,13 @@ class PlayerProfile final : public eng::Scene {
     }
 
     nlohmann::json state() const override {
-        const PlayerInfo& info = myapp().playerInfo;
+        const PlayerInfo& info = model().playerInfo;
         return {{"name", info.name}, {"age", info.age}, {"gender", info.gender}};
     }
 };
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newPlayerProfile() { return std::make_unique<PlayerProfile>(); }
+std::unique_ptr<eng::Scene> newPlayerProfile(Model& model) { return std::make_unique<PlayerProfile>(model); }
 
 }  // namespace quindle

@@ -9,9 +9,9 @@
 
 #include "Engine.h"
 #include "model/history.h"
-#include "model/myapp.h"
 #include "model/translations.h"
 #include "model/utility.h"
+#include "scenes/Screen.h"
 #include "scenes/SignComparison.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
@@ -52,7 +52,10 @@ const char* nameOf(Asks a) {
     return "";
 }
 
-class Practice final : public eng::Scene {
+class Practice final : public Screen {
+public:
+    explicit Practice(Model& model) : Screen(model) {}
+
     eng::Text* rightLabel_ = nullptr;
     eng::Text* wrongLabel_ = nullptr;
     eng::Group* questionLayer_ = nullptr;
@@ -74,11 +77,6 @@ class Practice final : public eng::Scene {
     eng::TaskId markFade_ = 0;
     // From the first question until the screen is left: nothing pending acts outside it.
     bool active_ = false;
-    bool leaving_ = false;
-
-    float width() { return float(engine().area().width); }
-    float height() { return float(engine().area().height); }
-    const std::string& font() { return myapp().fontBold; }
 
     void create() override {
         eng::Group& v = view();
@@ -117,7 +115,7 @@ class Practice final : public eng::Scene {
             o.name = std::string("ask_") + c.name;
             o.defaultFile = "images/wood_panel.png";
             o.width = each, o.height = 34;
-            o.label = translations(c.text, globals().lang);
+            o.label = translations(c.text, lang());
             o.font = font();
             o.fontSize = 15;
             const Asks a = c.asks;
@@ -140,7 +138,7 @@ class Practice final : public eng::Scene {
     // Another choice starts a new order of its signs at once; the counts run on.
     void choose(Asks a) {
         if (!active_ || a == asked) return;
-        myapp().play("drop1");
+        model().play("drop1");
         asked = a;
         markChoice();
         tasks().cancel(markFade_);
@@ -198,7 +196,8 @@ class Practice final : public eng::Scene {
     }
 
     void display_quindle() {
-        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_, QuestionLayout{200, 350},
+        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_,
+                                 QuestionLayout{200, 350, 0, model().leftHanded},
                                  [this](const std::string& letter) { check_answer(letter); });
         shownAt_ = engine().now();
     }
@@ -209,10 +208,10 @@ class Practice final : public eng::Scene {
         lastWrong_ = right ? "" : letter;
         recordAnswer("practice", answer_, letter, engine().now() - shownAt_);
         if (right) {
-            myapp().play("good");
+            model().play("good");
             showCount(rightLabel_, ++rightCount_);
         } else {
-            myapp().play("bad");
+            model().play("bad");
             showCount(wrongLabel_, ++wrongCount_);
         }
         // A mark still fading from an earlier answer to this question gives way to this one.
@@ -233,7 +232,7 @@ class Practice final : public eng::Scene {
         CleanGroup(questionLayer_);
         question_ = {};
         comparing_ = true;
-        drawSignComparison(*questionLayer_, width(), 262, font(), answer_, lastWrong_, globals().lang);
+        drawSignComparison(*questionLayer_, width(), 262, font(), answer_, lastWrong_, lang());
         markFade_ = tasks().hold(engine().after(kComparisonMs, [this] { practice_next(); }));
     }
 
@@ -256,13 +255,10 @@ class Practice final : public eng::Scene {
     }
 
     void go_home() {
-        if (leaving_) return;
-        leaving_ = true;
+        if (leaving()) return;
         active_ = false;
         tasks().cancel(markFade_);
-        myapp().play("drop1");
-        engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
-        engine().director().removeScene(name());
+        leaveTo("scr_main");
     }
 
     nlohmann::json state() const override {
@@ -274,6 +270,6 @@ class Practice final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newPractice() { return std::make_unique<Practice>(); }
+std::unique_ptr<eng::Scene> newPractice(Model& model) { return std::make_unique<Practice>(model); }
 
 }  // namespace quindle

@@ -10,11 +10,11 @@
 #include "Engine.h"
 #include "model/calendar.h"
 #include "model/history.h"
-#include "model/myapp.h"
 #include "model/progress_texts.h"
 #include "model/review_round.h"
 #include "model/signs.h"
 #include "model/translations.h"
+#include "scenes/Screen.h"
 #include "scenes/home_button.h"
 #include "scenes/progress_look.h"
 #include "scenes/scene_table.h"
@@ -24,39 +24,32 @@
 namespace quindle {
 namespace {
 
-constexpr float kBannerStrip = 50;
 constexpr int kChartDays = 28;
 constexpr size_t kPairs = 5;
 constexpr int kColumns = 9;
 
-class Progress final : public eng::Scene {
+class Progress final : public Screen {
+public:
+    explicit Progress(Model& model) : Screen(model) {}
+
     std::vector<std::pair<std::string, int>> tiles_;  // sign, box: what the grid shows
     std::vector<MixUp> pairs_;
     std::vector<std::pair<std::string, int>> days_;  // day, right answers
     size_t due_ = 0;
-    bool leaving_ = false;
-
-    float width() { return float(engine().area().width); }
-    float height() { return float(engine().area().height); }
-    const std::string& font() { return myapp().fontBold; }
-    std::string text(const char* key) { return translations(key, globals().lang); }
 
     // A white line of text from (x, y) to the right, no wider than `maxWidth`.
     eng::Text* label(eng::Group& g, const std::string& s, float size, float x, float y, float maxWidth) {
-        auto* t = g.add<eng::Text>(s, font(), size, eng::Color{1, 1, 1, 1});
+        auto* t = outlinedText(g, s, size, x, y, 1);
         t->anchorX = 0;
-        t->x = x, t->y = y;
-        t->outlineWidth = 1;
-        t->outline = eng::Color::rgb(60, 36, 20);
         fitWidth(*t, maxWidth);
         return t;
     }
 
     void readSummary() {
         ProgressSummary none;
-        const History* h = myapp().history.get();
+        const History* h = model().history.get();
         const ProgressSummary& s = h ? h->summary() : none;
-        const int64_t now = wallNowMs();
+        const int64_t now = model().wallNowMs();
         for (const std::string& sign : allSigns()) tiles_.emplace_back(sign, s.memoryOf(sign).box);
         pairs_ = mostMixedUp(s, kPairs);
         for (const std::string& day : daysEndingAt(now, kChartDays)) {
@@ -69,7 +62,7 @@ class Progress final : public eng::Scene {
     void create() override {
         readSummary();
         eng::Group& v = view();
-        const float w = width(), usable = height() - kBannerStrip;
+        const float w = width(), usable = height() - kBannerHeight;
         auto* bg = v.add<eng::Image>("images/bg_3dwood.png", w, height());
         bg->x = w / 2, bg->y = height() / 2;
         // The layout is made for the shortest area (430 units above the banner); taller ones give
@@ -78,9 +71,9 @@ class Progress final : public eng::Scene {
 
         // The top row: the title, the review button, home.
         const float topY = 24;
-        addHomeButton(v, engine().stage(), "home", 40, w - 26, topY, [this] { leave("scr_main"); });
+        addHomeButton(v, engine().stage(), "home", 40, w - 26, topY, [this] { leaveTo("scr_main"); });
         auto* review = addButton(v, "review", "images/wood_panel.png", "", 104, 34, w - 104, topY,
-                                 text("review") + " (" + std::to_string(due_) + ")", [this] { leave("scr_review"); });
+                                 text("review") + " (" + std::to_string(due_) + ")", [this] { leaveTo("scr_review"); });
         if (eng::Text* t = review->label()) fitWidth(*t, 96);
         label(v, text("my_progress"), 20, 10, topY, w - 170);
 
@@ -95,7 +88,7 @@ class Progress final : public eng::Scene {
             auto* ground = v.add<eng::Rect>(cell - 3, cell - 3, boxColour(box));
             ground->name = "box_" + sign;
             ground->cornerRadius = 5;
-            ground->stroke = eng::Color::rgb(60, 36, 20);
+            ground->stroke = kInk;
             ground->strokeWidth = 1;
             ground->x = cx, ground->y = cy;
             auto* hand = v.add<eng::Image>("zorvik/" + sign + ".png", cell - 7, cell - 7);
@@ -149,9 +142,9 @@ class Progress final : public eng::Scene {
             }
             const float textX = 10 + 2 * row + 6, room = w - textX - 8;
             const float line = row / 4;
-            label(v, signLabel(p.a) + ": " + signTell(p.a, globals().lang), 9, textX, cy - line, room)->name =
+            label(v, signLabel(p.a) + ": " + signTell(p.a, lang()), 9, textX, cy - line, room)->name =
                 "pair" + n + "_tell_a";
-            label(v, signLabel(p.b) + ": " + signTell(p.b, globals().lang), 9, textX, cy + line, room)->name =
+            label(v, signLabel(p.b) + ": " + signTell(p.b, lang()), 9, textX, cy + line, room)->name =
                 "pair" + n + "_tell_b";
         }
         y += row * float(kPairs) + 4 + extra / 10;
@@ -211,14 +204,6 @@ class Progress final : public eng::Scene {
         return b;
     }
 
-    void leave(const std::string& to) {
-        if (leaving_) return;
-        leaving_ = true;
-        myapp().play("drop1");
-        engine().director().gotoScene(to, eng::Effect::SlideLeft, 100);
-        engine().director().removeScene(name());
-    }
-
     nlohmann::json state() const override {
         nlohmann::json tiles = nlohmann::json::object(), pairs = nlohmann::json::array(),
                        days = nlohmann::json::array();
@@ -231,6 +216,6 @@ class Progress final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newProgress() { return std::make_unique<Progress>(); }
+std::unique_ptr<eng::Scene> newProgress(Model& model) { return std::make_unique<Progress>(model); }
 
 }  // namespace quindle

@@ -12,11 +12,11 @@
 #include "core/Console.h"
 #include "core/Utf8.h"
 #include "model/calendar.h"
-#include "model/myapp.h"
 #include "model/translations.h"
 #include "model/utility.h"
 #include "net/ranking_requests.h"
 #include "particles/Particles.h"
+#include "scenes/Screen.h"
 #include "scenes/home_button.h"
 #include "scenes/ranking_board_glow.h"
 #include "scenes/ranking_board_rows.h"
@@ -34,7 +34,10 @@ const eng::Color kRankRed = eng::Color::rgb(255, 0, 0);
 // can't stall every frame measuring and drawing a megabyte of text.
 constexpr size_t kMaxRankBytes = 256;
 
-class RankingBoard final : public eng::Scene {
+class RankingBoard final : public Screen {
+public:
+    explicit RankingBoard(Model& model) : Screen(model) {}
+
 public:
     nlohmann::json state() const override {
         return {{"first_row", firstRow_},     {"last_row", lastRow_},         {"row_count", rowCount_},
@@ -59,9 +62,9 @@ private:
     void showFingerHint();
     void showServerLines(bool reached);
     std::string rankLine() const {
-        return translations("Your Global Ranking", globals().lang) + " " + myapp().playerRankPosition;
+        return translations("Your Global Ranking", lang()) + " " + model().playerRankPosition;
     }
-    static int storedCount() { return static_cast<int>(myapp().rankingData.size()); }
+    int storedCount() const { return static_cast<int>(model().rankingData.size()); }
     // Answers may come after the board was left, or (quitting) after it is gone.
     template <class F>
     eng::HttpCallback guarded(F f) {
@@ -98,8 +101,8 @@ private:
 };
 
 void RankingBoard::create() {
-    const float w = float(globals().width), h = float(globals().height);
-    const std::string& font = myapp().fontBold;
+    const float w = float(model().width), h = float(model().height);
+    const std::string& font = model().fontBold;
     geo_.panelX = w / 2;
     geo_.panelY = h / 2;
 
@@ -142,8 +145,7 @@ void RankingBoard::create() {
     rankText_->name = "RankText";
     rankText_->setPosition(w / 2, barY);
     // Over the water above the panel, shown while the server can't be reached.
-    noServer_ =
-        view().add<eng::Text>(translations("no_server", globals().lang), font, 14, eng::Color::rgb(255, 255, 255));
+    noServer_ = view().add<eng::Text>(translations("no_server", lang()), font, 14, eng::Color::rgb(255, 255, 255));
     noServer_->name = "no_server";
     noServer_->outlineWidth = 1.5f;
     noServer_->outline = eng::Color::rgb(120, 0, 0);
@@ -160,15 +162,15 @@ void RankingBoard::create() {
 
     // The board stays: it keeps its page and rank line for the next visit.
     addHomeButton(view(), engine().stage(), "home", 60, w - 34, h - 31,
-                  [this] { engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100); });
+                  [this] { switchTo("scr_main", eng::Effect::SlideLeft, 100, Keep::Yes); });
 
     hintLayer_ = view().add<eng::Group>();
     hintLayer_->name = "hint";
 }
 
 void RankingBoard::buildHeader(eng::Group& icons, eng::Group& headings) {
-    const std::string& font = myapp().fontBold;
-    const std::string& lang = globals().lang;
+    const std::string& font = model().fontBold;
+    const std::string& lang = this->lang();
     const float y = geo_.panelY + TableGeometry::kHeaderY;
     const float x0 = geo_.panelX;
     auto* rankIcon = icons.add<eng::Image>("images/rank_icon.png", 30, 20);
@@ -257,7 +259,7 @@ void RankingBoard::hide(eng::Phase phase) {
 void RankingBoard::list_ranking_data() {
     rows_->clear();
     rowTexts_->clear();
-    const RankingRows& list = myapp().rankingData;
+    const RankingRows& list = model().rankingData;
     const int count = storedCount();
     eng::debugLine("#myApp.ranking_data: " + std::to_string(count));
     if (count == 0) return;
@@ -265,7 +267,7 @@ void RankingBoard::list_ranking_data() {
     int slot = 1;
     for (int number = std::max(firstRow_, 1); number <= lastRow_ && number <= count && slot <= 10; ++number, ++slot)
         board::drawRow({*rows_, *rowTexts_}, geo_, list[static_cast<size_t>(number - 1)], number, slot, medals,
-                       myapp().fontBold, globals().lang);
+                       model().fontBold, lang());
 }
 
 bool RankingBoard::touch_rank_menu(const eng::TouchEvent& e) {
@@ -309,11 +311,11 @@ void RankingBoard::page(bool forward) {
 }
 
 void RankingBoard::uploadTotalScore() {
-    const LevelTotal t = totalOfLevels(myapp().levels);
+    const LevelTotal t = totalOfLevels(model().levels);
     totalScore_ = t.total;
     selectLevel_ = t.reached;
     eng::debugLine(" total score : " + std::to_string(t.total));
-    const std::string url = net::totalScoreUrl(myapp().serverUrl, t.total, t.reached, myapp().playerInfo.playerId);
+    const std::string url = net::totalScoreUrl(model().serverUrl, t.total, t.reached, model().playerInfo.playerId);
     net::send(url, [url](const eng::HttpResult& r) {
         if (r.ok) eng::debugLine("saved!");
         else
@@ -322,7 +324,7 @@ void RankingBoard::uploadTotalScore() {
 }
 
 void RankingBoard::requestRanking() {
-    const std::string url = net::rankingAllUrl(myapp().serverUrl);
+    const std::string url = net::rankingAllUrl(model().serverUrl);
     net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
                       net::reportNoAnswer(url, r);
@@ -336,8 +338,8 @@ void RankingBoard::requestRanking() {
                       eng::consoleLine("ranking list: the answer is not a JSON array, the list is kept");
                       return;
                   }
-                  myapp().rankingData = std::move(*list);
-                  keepRankingList(rankingRowsJson(myapp().rankingData), wallNowMs());
+                  model().rankingData = std::move(*list);
+                  keepRankingList(rankingRowsJson(model().rankingData), model().wallNowMs());
                   rowCount_ = storedCount();
                   eng::debugLine("total player: " + std::to_string(rowCount_));
                   eng::debugLine("total player: " + std::to_string(rowCount_));
@@ -346,7 +348,7 @@ void RankingBoard::requestRanking() {
 }
 
 void RankingBoard::requestRank() {
-    const std::string url = net::rankUrl(myapp().serverUrl, myapp().playerInfo.playerId);
+    const std::string url = net::rankUrl(model().serverUrl, model().playerInfo.playerId);
     net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
                       net::reportNoAnswer(url, r);
@@ -357,13 +359,13 @@ void RankingBoard::requestRank() {
                   std::string rank = eng::validUtf8(r.body.substr(0, kMaxRankBytes + 4));
                   if (rank.size() > kMaxRankBytes) rank = eng::cutUtf8Bytes(rank, kMaxRankBytes);
                   eng::debugLine(" Player rank : " + rank);
-                  myapp().playerRankPosition = std::move(rank);
+                  model().playerRankPosition = std::move(rank);
                   if (onScreen_ && playersAnswered_) rankText_->setText(rankLine());
               }));
 }
 
 void RankingBoard::requestPlayers() {
-    const std::string url = net::playersUrl(myapp().serverUrl);
+    const std::string url = net::playersUrl(model().serverUrl);
     net::send(url, guarded([this, url](const eng::HttpResult& r) {
                   if (!r.ok) {
                       net::reportNoAnswer(url, r);
@@ -376,13 +378,13 @@ void RankingBoard::requestPlayers() {
 }
 
 void RankingBoard::showServerLines(bool reached) {
-    const float w = float(globals().width), top = geo_.panelY - TableGeometry::kPanelH / 2;
+    const float w = float(model().width), top = geo_.panelY - TableGeometry::kPanelH / 2;
     noServer_->visible = !reached;
-    const std::optional<int64_t> kept = reached || myapp().rankingData.empty() ? std::nullopt : rankingListTime();
+    const std::optional<int64_t> kept = reached || model().rankingData.empty() ? std::nullopt : rankingListTime();
     keptDate_->visible = kept.has_value();
     noServer_->y = kept ? top - 30 : top - 14;
     if (!kept) return;
-    std::string line = translations("kept_list", globals().lang);
+    std::string line = translations("kept_list", lang());
     if (size_t at = line.find("{date}"); at != std::string::npos) line.replace(at, 6, localDay(*kept));
     keptDate_->setScale(1);
     keptDate_->setText(line);
@@ -390,7 +392,7 @@ void RankingBoard::showServerLines(bool reached) {
 }
 
 void RankingBoard::showFingerHint() {
-    const float w = float(globals().width), h = float(globals().height);
+    const float w = float(model().width), h = float(model().height);
     hintLayer_->clear();
     auto* finger = hintLayer_->add<eng::Image>("images/finger_scrolling.png", 100, 100);
     finger->name = "finger_hint";
@@ -402,6 +404,6 @@ void RankingBoard::showFingerHint() {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newRankingBoard() { return std::make_unique<RankingBoard>(); }
+std::unique_ptr<eng::Scene> newRankingBoard(Model& model) { return std::make_unique<RankingBoard>(model); }
 
 }  // namespace quindle

@@ -7,12 +7,12 @@
 
 #include "Engine.h"
 #include "model/history.h"
-#include "model/myapp.h"
 #include "model/progress_texts.h"
 #include "model/review_round.h"
 #include "model/signs.h"
 #include "model/translations.h"
 #include "model/utility.h"
+#include "scenes/Screen.h"
 #include "scenes/SignComparison.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
@@ -23,7 +23,10 @@
 namespace quindle {
 namespace {
 
-class Review final : public eng::Scene {
+class Review final : public Screen {
+public:
+    explicit Review(Model& model) : Screen(model) {}
+
     eng::Group* questionLayer_ = nullptr;
     eng::Text* leftLabel_ = nullptr;
     QuestionView question_;
@@ -35,18 +38,9 @@ class Review final : public eng::Scene {
     int rightCount_ = 0, wrongCount_ = 0;
     eng::TaskId pending_ = 0;  // the mark's fade or the comparison's wait
     bool answered_ = false;    // this question has had its answer
-    bool leaving_ = false;
-
-    float width() { return float(engine().area().width); }
-    float height() { return float(engine().area().height); }
-    const std::string& font() { return myapp().fontBold; }
-    std::string text(const char* key) { return translations(key, globals().lang); }
 
     eng::Text* caption(eng::Group& g, const std::string& s, float size, float x, float y, float room) {
-        auto* t = g.add<eng::Text>(s, font(), size, eng::Color{1, 1, 1, 1});
-        t->x = x, t->y = y;
-        t->outlineWidth = 1.5f;
-        t->outline = eng::Color::rgb(60, 36, 20);
+        auto* t = outlinedText(g, s, size, x, y, 1.5f);
         fitWidth(*t, room);
         return t;
     }
@@ -69,8 +63,8 @@ class Review final : public eng::Scene {
         questionLayer_ = v.add<eng::Group>();
         questionLayer_->name = "question_group";
 
-        const History* h = myapp().history.get();
-        if (h) asked_ = signsToReview(h->summary(), wallNowMs());
+        const History* h = model().history.get();
+        if (h) asked_ = signsToReview(h->summary(), model().wallNowMs());
         round_ = ReviewRound(asked_);
     }
 
@@ -95,10 +89,11 @@ class Review final : public eng::Scene {
             return;
         }
         answer_ = round_.current();
-        choices_ = reviewWrongChoices(myapp().history->summary(), answer_, engine().random());
+        choices_ = reviewWrongChoices(model().history->summary(), answer_, engine().random());
         choices_.push_back(answer_);
         shuffle_list(choices_, engine().random());
-        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_, QuestionLayout{200, 350},
+        question_ = drawQuestion(engine(), *questionLayer_, font(), answer_, choices_,
+                                 QuestionLayout{200, 350, 0, model().leftHanded},
                                  [this](const std::string& sign) { check_answer(sign); });
         answered_ = false;
         shownAt_ = engine().now();
@@ -119,13 +114,13 @@ class Review final : public eng::Scene {
     }
 
     void check_answer(const std::string& sign) {
-        if (answered_ || leaving_) return;
+        if (answered_ || leaving()) return;
         answered_ = true;
         const bool right = sign == answer_;
         recordAnswer("review", answer_, sign, engine().now() - shownAt_);
         round_.answer(right);
         ++(right ? rightCount_ : wrongCount_);
-        myapp().play(right ? "good" : "bad");
+        model().play(right ? "good" : "bad");
         if (right) {
             pending_ = tasks().hold(flashMark(engine(), question_.rightImage, [this] { next(); }));
             return;
@@ -137,16 +132,13 @@ class Review final : public eng::Scene {
     // The right hand and the chosen one side by side, below the home button.
     void compare(const std::string& chosen) {
         CleanGroup(questionLayer_);
-        drawSignComparison(*questionLayer_, width(), 262, font(), answer_, chosen, globals().lang);
+        drawSignComparison(*questionLayer_, width(), 262, font(), answer_, chosen, lang());
     }
 
     void go_home() {
-        if (leaving_) return;
-        leaving_ = true;
+        if (leaving()) return;
         tasks().cancel(pending_);
-        myapp().play("drop1");
-        engine().director().gotoScene("scr_progress", eng::Effect::SlideLeft, 100);
-        engine().director().removeScene(name());
+        leaveTo("scr_progress");
     }
 
     nlohmann::json state() const override {
@@ -157,6 +149,6 @@ class Review final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newReview() { return std::make_unique<Review>(); }
+std::unique_ptr<eng::Scene> newReview(Model& model) { return std::make_unique<Review>(model); }
 
 }  // namespace quindle

@@ -12,31 +12,31 @@ namespace {
 
 struct SceneEntry {
     const char* id;
-    std::unique_ptr<eng::Scene> (*make)();
+    std::unique_ptr<eng::Scene> (*make)(Model& model);
 };
 
 const SceneEntry kScenes[] = {
-    {"scr_main", newMainMenu},                                                // the menu, the hub
-    {"scr_players", newPlayerProfile},                                        // the player's profile
-    {"scr_quindle_list", [] { return newSignList(letterSet()); }},            // letter tiles
-    {"scr_quindle_content", [] { return newSignCard(letterSet()); }},         // one letter card
-    {"scr_quindle_list_numbers", [] { return newSignList(numberSet()); }},    // number tiles
-    {"scr_quindle_content_number", [] { return newSignCard(numberSet()); }},  // one number card
-    {"scr_quindle_practice", newPractice},                                    // the untimed quiz
-    {"scr_quindle_challenge", newChallenge},                                  // the timed game
-    {"scr_voc_olympic", newRankingBoard},                                     // the global ranking
-    {"scr_progress", newProgress},                                            // what the history shows
-    {"scr_review", newReview},                                                // the round on due signs
-    {"scr_sign_check", [] { return newSignCheck(letterSet()); }},             // a letter card's sign, signed
-    {"scr_sign_check_number", [] { return newSignCheck(numberSet()); }},      // a number card's sign, signed
-    {"scr_sign_round", newSignRound},                                         // signing letters and words
-    {"scr_words", newWordReading},                                            // reading spelled words
+    {"scr_main", newMainMenu},                                                             // the menu, the hub
+    {"scr_players", newPlayerProfile},                                                     // the player's profile
+    {"scr_quindle_list", [](Model& m) { return newSignList(m, letterSet()); }},            // letter tiles
+    {"scr_quindle_content", [](Model& m) { return newSignCard(m, letterSet()); }},         // one letter card
+    {"scr_quindle_list_numbers", [](Model& m) { return newSignList(m, numberSet()); }},    // number tiles
+    {"scr_quindle_content_number", [](Model& m) { return newSignCard(m, numberSet()); }},  // one number card
+    {"scr_quindle_practice", newPractice},                                                 // the untimed quiz
+    {"scr_quindle_challenge", newChallenge},                                               // the timed game
+    {"scr_voc_olympic", newRankingBoard},                                                  // the global ranking
+    {"scr_progress", newProgress},                                                         // what the history shows
+    {"scr_review", newReview},                                                             // the round on due signs
+    {"scr_sign_check", [](Model& m) { return newSignCheck(m, letterSet()); }},         // a letter card's sign, signed
+    {"scr_sign_check_number", [](Model& m) { return newSignCheck(m, numberSet()); }},  // a number card's sign, signed
+    {"scr_sign_round", newSignRound},                                                  // signing letters and words
+    {"scr_words", newWordReading},                                                     // reading spelled words
 };
 
 }  // namespace
 
-void registerScenes(eng::Director& director) {
-    for (const SceneEntry& s : kScenes) director.define(s.id, s.make);
+void registerScenes(eng::Director& director, Model& model) {
+    for (const SceneEntry& s : kScenes) director.define(s.id, [&model, make = s.make] { return make(model); });
 }
 
 }  // namespace quindle

@@ -10,22 +10,23 @@ class Scene;
 
 namespace quindle {
 
+struct Model;
 struct SignSet;
 
-std::unique_ptr<eng::Scene> newMainMenu();                     // main_menu.cpp
-std::unique_ptr<eng::Scene> newPlayerProfile();                // player_profile.cpp
-std::unique_ptr<eng::Scene> newSignList(const SignSet& set);   // sign_list.cpp
-std::unique_ptr<eng::Scene> newSignCard(const SignSet& set);   // sign_card.cpp
-std::unique_ptr<eng::Scene> newPractice();                     // practice.cpp
-std::unique_ptr<eng::Scene> newChallenge();                    // challenge.cpp
-std::unique_ptr<eng::Scene> newRankingBoard();                 // ranking_board.cpp
-std::unique_ptr<eng::Scene> newProgress();                     // progress.cpp
-std::unique_ptr<eng::Scene> newReview();                       // review.cpp
-std::unique_ptr<eng::Scene> newSignCheck(const SignSet& set);  // sign_check.cpp
-std::unique_ptr<eng::Scene> newSignRound();                    // sign_check.cpp
-std::unique_ptr<eng::Scene> newWordReading();                  // word_reading.cpp
+std::unique_ptr<eng::Scene> newMainMenu(Model& model);                       // main_menu.cpp
+std::unique_ptr<eng::Scene> newPlayerProfile(Model& model);                  // player_profile.cpp
+std::unique_ptr<eng::Scene> newSignList(Model& model, const SignSet& set);   // sign_list.cpp
+std::unique_ptr<eng::Scene> newSignCard(Model& model, const SignSet& set);   // sign_card.cpp
+std::unique_ptr<eng::Scene> newPractice(Model& model);                       // practice.cpp
+std::unique_ptr<eng::Scene> newChallenge(Model& model);                      // challenge.cpp
+std::unique_ptr<eng::Scene> newRankingBoard(Model& model);                   // ranking_board.cpp
+std::unique_ptr<eng::Scene> newProgress(Model& model);                       // progress.cpp
+std::unique_ptr<eng::Scene> newReview(Model& model);                         // review.cpp
+std::unique_ptr<eng::Scene> newSignCheck(Model& model, const SignSet& set);  // sign_check.cpp
+std::unique_ptr<eng::Scene> newSignRound(Model& model);                      // sign_check.cpp
+std::unique_ptr<eng::Scene> newWordReading(Model& model);                    // word_reading.cpp
 
-// Defines every id of the table in the director.
-void registerScenes(eng::Director& director);
+// Defines every id of the table in the director, each screen handed `model`.
+void registerScenes(eng::Director& director, Model& model);
 
 }  // namespace quindle

@@ -4,6 +4,7 @@
 // the app as a left hand makes the sign.
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "model/player.h"
 #include "model/sign_check_texts.h"
@@ -62,14 +63,14 @@ void paintResetIcon(eng::Canvas& canvas, int w, int h) {
 }
 
 // The position the list left for the card, kept within the card's own set.
-int clampedImageNo(int n) {
-    int k = myapp().imageNo.value_or(1);
+int clampedImageNo(std::optional<int> imageNo, int n) {
+    int k = imageNo.value_or(1);
     return k < 1 || k > n ? 1 : k;
 }
 
 class SignCard final : public SignScreen {
 public:
-    explicit SignCard(const SignSet& set) : SignScreen(set) {}
+    SignCard(Model& model, const SignSet& set) : SignScreen(model, set) {}
 
 private:
     // The card's picture and caption: a layer of the screen's own outside the transitions, so
@@ -79,7 +80,7 @@ private:
     eng::Canvas* reset_ = nullptr;
     eng::TaskId frames_ = 0;
 
-    float pictureY() { return usableH() / 2 - 40; }
+    float pictureY() { return usableHeight() / 2 - 40; }
 
     void create() override {
         addBackground();
@@ -91,7 +92,7 @@ private:
         else if (engine().camera().available() && !engine().camera().hasPreview())
             addNoCheckLine();
         pictureLayer_ = &overlay("picture_layer");
-        myapp().imageNo = clampedImageNo(size());
+        model().imageNo = clampedImageNo(model().imageNo, size());
         display_quindle();
         frames_ = tasks().hold(engine().scheduler().onFrame([this](double ms) { hand_.advance(ms); }));
     }
@@ -107,11 +108,11 @@ private:
     // Which hand every sign is shown made with, at the bottom left, across from the home button.
     void addHandSwitch() {
         ToggleOptions o;
-        o.onText = translations("Left hand", globals().lang);
-        o.offText = translations("Right hand", globals().lang);
-        o.font = myapp().fontBold;
+        o.onText = translations("Left hand", lang());
+        o.offText = translations("Right hand", lang());
+        o.font = font();
         o.textSize = kHandSwitchSize;
-        o.state = myapp().leftHanded;
+        o.state = model().leftHanded;
         o.callback = [this](Toggle& t) {
             storeLeftHanded(t.state);
             hand_.setLeftHanded(t.state);
@@ -122,7 +123,7 @@ private:
         toggle->onElement()->name = "hand_switch_left";
         toggle->offElement()->name = "hand_switch_right";
         toggle->x = 12 + toggle->drawAsSwitch(18);
-        toggle->y = usableH() - 22;
+        toggle->y = usableHeight() - 22;
         for (eng::Object* e : {toggle->onElement(), toggle->offElement()})
             if (e && e->kind() == eng::Kind::Text) {
                 auto& text = static_cast<eng::Text&>(*e);
@@ -134,7 +135,7 @@ private:
     // A camera that only takes photos (a photo file given for the camera): the check needs a
     // moving picture, which is said where its button would be.
     void addNoCheckLine() {
-        auto* line = view().add<eng::Text>(signCheckText("needs_live_camera", globals().lang), myapp().fontBold, 13);
+        auto* line = view().add<eng::Text>(signCheckText("needs_live_camera", lang()), font(), 13);
         line->name = "no_sign_check";
         line->outlineWidth = 1.5f;
         line->outline = eng::Color::rgb(70, 40, 15, 230);
@@ -146,13 +147,7 @@ private:
     // where there is a camera to watch with.
     void addTryButton() {
         const float x = width() / 2 - kTryButtonOffset, y = pictureY() + kCardPicture / 2 + kCaptionSize * 0.75f - 4;
-        auto go = [this] {
-            if (leaving_) return;
-            leaving_ = true;
-            myapp().play("drop1");
-            engine().director().gotoScene(set_.checkScene, eng::Effect::SlideLeft, 100);
-            engine().director().removeScene(name());
-        };
+        auto go = [this] { leaveTo(set_.checkScene); };
         eng::ButtonOptions o;
         o.name = "try_sign";
         o.defaultFile = "images/camera.png";
@@ -160,7 +155,7 @@ private:
         o.onRelease = [go](const eng::TouchEvent&) { go(); };
         auto* button = view().add<eng::Button>(engine().stage(), o);
         button->x = x, button->y = y;
-        auto* label = view().add<eng::Text>(signCheckText("now_you_try", globals().lang), myapp().fontBold, 12);
+        auto* label = view().add<eng::Text>(signCheckText("now_you_try", lang()), font(), 12);
         label->name = "try_sign_label";
         label->outlineWidth = 1.5f;
         label->outline = eng::Color::rgb(70, 40, 15, 230);
@@ -189,7 +184,7 @@ private:
         reset_->setTouchHandler([this](const eng::TouchEvent& e) {
             if (!reset_->visible) return false;
             if (e.phase == eng::TouchPhase::Ended && reset_->hit(e.x, e.y)) {
-                myapp().play("drop1");
+                model().play("drop1");
                 hand_.setTurn(0, 0);
                 reset_->visible = false;
             }
@@ -203,34 +198,34 @@ private:
         o.defaultFile = file;
         o.width = o.height = kArrowSize;
         auto step = [this, right] {
-            if (leaving_) return;
-            myapp().play("drop1");
+            if (leaving()) return;
+            model().play("drop1");
             onTouchLeftRight(right);
         };
         o.onRelease = [step](const eng::TouchEvent&) { step(); };
         auto* arrow = view().add<eng::Button>(engine().stage(), o);
         arrow->x = x;
-        arrow->y = usableH() / 2;
+        arrow->y = usableHeight() / 2;
         // The arrow keys step the card as the arrows do.
         engine().stage().bindKey(*arrow, right ? eng::Key::Right : eng::Key::Left, step);
     }
 
     void onTouchLeftRight(bool right) {
         const int n = size();
-        int k = clampedImageNo(n);
+        int k = clampedImageNo(model().imageNo, n);
         if (right) k = k == n ? 1 : k + 1;
         else
             k = k == 1 ? n : k - 1;
-        myapp().imageNo = k;
+        model().imageNo = k;
         redraw();
     }
 
     void display_quindle() {
-        const std::string& item = set_.items[size_t(clampedImageNo(size()) - 1)];
+        const std::string& item = set_.items[size_t(clampedImageNo(model().imageNo, size()) - 1)];
         eng::Object* picture = nullptr;
-        if (hand_.show(engine().stage(), *pictureLayer_, item, kCardPicture, myapp().leftHanded)) {
+        if (hand_.show(engine().stage(), *pictureLayer_, item, kCardPicture, model().leftHanded)) {
             picture = hand_.canvas();
-            const int n = size(), k = clampedImageNo(n);
+            const int n = size(), k = clampedImageNo(model().imageNo, n);
             hand_.prepare({set_.items[size_t(k % n)], set_.items[size_t((k + n - 2) % n)]});
             hand_.onTurn = [this] {
                 if (reset_) reset_->visible = hand_.turned();
@@ -238,7 +233,7 @@ private:
         } else {
             // Without the model's pose, the sign's picture from the resources.
             picture = pictureLayer_->add<eng::Image>(signPicture(item), kCardPicture, kCardPicture);
-            if (myapp().leftHanded) picture->xScale = -1;
+            if (model().leftHanded) picture->xScale = -1;
         }
         picture->name = "card_picture";
         picture->x = width() / 2, picture->y = pictureY();
@@ -262,8 +257,8 @@ private:
                                                                  {"6", "w"}, {"f", "9"}, {"9", "f"}};
         auto it = twins.find(item);
         if (it == twins.end()) return;
-        auto* line = pictureLayer_->add<eng::Text>(translations("same_as_" + it->second, globals().lang),
-                                                   myapp().fontBold, kSameShapeSize, eng::Color::rgb(74, 47, 27));
+        auto* line = pictureLayer_->add<eng::Text>(translations("same_as_" + it->second, lang()), font(),
+                                                   kSameShapeSize, eng::Color::rgb(74, 47, 27));
         line->name = "card_same_shape";
         fitWidth(line, width() - 2 * kArrowSize);
         line->x = width() / 2;
@@ -283,6 +278,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newSignCard(const SignSet& set) { return std::make_unique<SignCard>(set); }
+std::unique_ptr<eng::Scene> newSignCard(Model& model, const SignSet& set) {
+    return std::make_unique<SignCard>(model, set);
+}
 
 }  // namespace quindle

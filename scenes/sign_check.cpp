@@ -19,11 +19,11 @@
 #include "hand/Landmarks.h"
 #include "hand/Renderer.h"
 #include "model/history.h"
-#include "model/myapp.h"
 #include "model/sign_check_texts.h"
 #include "model/signs.h"
 #include "model/utility.h"
 #include "model/word_list.h"
+#include "scenes/Screen.h"
 #include "scenes/card_hand.h"
 #include "scenes/home_button.h"
 #include "scenes/letter_question.h"
@@ -37,7 +37,6 @@
 namespace quindle {
 namespace {
 
-constexpr float kBannerReserve = 50;
 constexpr float kHomeSize = 60;
 constexpr double kNextMs = 900;  // from an accepted letter to the next
 // Where the learner is asked to hold the hand, in shares of the camera frame: the box is square,
@@ -251,10 +250,10 @@ void addRoundedSquare(eng::Group& g, float size, float radius, float rim, float 
     edge->x = x, edge->y = y;
 }
 
-class SignCheck final : public eng::Scene {
+class SignCheck final : public Screen {
 public:
     // `set`: the card's set, whose current card is checked; nullptr: a round of its own.
-    explicit SignCheck(const SignSet* set) : set_(set) {}
+    SignCheck(Model& model, const SignSet* set) : Screen(model, signCheckText), set_(set) {}
     // Quitting on this screen: the worker stops with it.
     ~SignCheck() override {
         if (opening_.valid()) opening_.wait();
@@ -313,24 +312,14 @@ private:
     double handSeconds_ = 0;  // where the sign's hand is in its movement, as the hand itself counts
     float camW_ = 0, camH_ = 0, camX_ = 0, camY_ = 0, handSize_ = 0, handX_ = 0, handY_ = 0;
     eng::TaskId frames_ = 0, pending_ = 0;
-    bool leaving_ = false;
 
-    float width() { return float(engine().area().width); }
-    float height() { return float(engine().area().height); }
-    float usableH() { return height() - kBannerReserve; }
-    const std::string& font() { return myapp().fontBold; }
-    std::string text(const std::string& key) { return signCheckText(key, globals().lang); }
     bool inRound() const { return set_ == nullptr; }
     const std::string& asked() const { return items_[itemNo_][letterNo_]; }
     const hand::Pose* askedPose() const { return finished_ ? nullptr : hand::signs().find(asked()); }
 
     eng::Text* caption(eng::Group& g, const std::string& s, float size, float x, float y,
                        eng::Color colour = {1, 1, 1, 1}) {
-        auto* t = g.add<eng::Text>(s, font(), size, colour);
-        t->x = x, t->y = y;
-        t->outlineWidth = 1.5f;
-        t->outline = eng::Color::rgb(60, 36, 20);
-        return t;
+        return outlinedText(g, s, size, x, y, 1.5f, colour);
     }
 
     void create() override {
@@ -344,7 +333,7 @@ private:
         addButtons();
         if (inRound()) newRound();
         else
-            items_ = {{set_->items[size_t(std::clamp(myapp().imageNo.value_or(1), 1, int(set_->items.size())) - 1)]}};
+            items_ = {{set_->items[size_t(std::clamp(model().imageNo.value_or(1), 1, int(set_->items.size())) - 1)]}};
         showAsked();
         startWatching();
         frames_ = tasks().hold(engine().scheduler().onFrame([this](double ms) { frame(ms); }));
@@ -384,7 +373,7 @@ private:
 
     void addButtons() {
         CleanGroup(buttonLayer_);
-        const float homeX = width() - 10 - kHomeSize / 2, homeY = usableH() - 10 - kHomeSize / 2;
+        const float homeX = width() - 10 - kHomeSize / 2, homeY = usableHeight() - 10 - kHomeSize / 2;
         addHomeButton(*buttonLayer_, engine().stage(), inRound() ? "home" : "back", kHomeSize, homeX, homeY,
                       [this] { leave(); });
         if (finished_) {
@@ -395,13 +384,7 @@ private:
         } else if (inRound()) {
             pill("skip", text("skip"), 70, homeY, [this] { skip(); });
         } else {
-            pill("more_signs", text("more_signs"), width() / 2 - 30, homeY, [this] {
-                if (leaving_) return;
-                leaving_ = true;
-                myapp().play("drop1");
-                engine().director().gotoScene("scr_sign_round", eng::Effect::SlideLeft, 100);
-                engine().director().removeScene(name());
-            });
+            pill("more_signs", text("more_signs"), width() / 2 - 30, homeY, [this] { leaveTo("scr_sign_round"); });
         }
     }
 
@@ -423,7 +406,7 @@ private:
         fitWidth(t, 150);
         r->takesFocus = true;
         r->setTouchHandler([this, r, act = std::move(act)](const eng::TouchEvent& e) {
-            if (e.phase == eng::TouchPhase::Ended && r->hit(e.x, e.y) && !leaving_) act();
+            if (e.phase == eng::TouchPhase::Ended && r->hit(e.x, e.y) && !leaving()) act();
             return true;
         });
     }
@@ -486,7 +469,7 @@ private:
             setStatus("round_done");
             return;
         }
-        attempt_.emplace(asked(), myapp().leftHanded);
+        attempt_.emplace(asked(), model().leftHanded);
         auto* title = caption(*askLayer_, text(inRound() ? "sign_this" : "now_you_try"), 20, 12, 24);
         title->anchorX = 0;
         title->name = "check_title";
@@ -505,7 +488,7 @@ private:
             auto* t = caption(*askLayer_, label, i == letterNo_ ? 42 : 34, left + letterW * float(i), 64, colour);
             t->name = i == letterNo_ ? "asked_letter" : "word_letter";
         }
-        if (hand_.show(engine().stage(), *askLayer_, asked(), handSize_, myapp().leftHanded)) {
+        if (hand_.show(engine().stage(), *askLayer_, asked(), handSize_, model().leftHanded)) {
             eng::Canvas* c = hand_.canvas();
             c->name = "sign_hand";
             c->x = handX_, c->y = handY_;
@@ -649,7 +632,7 @@ private:
         if (!seen_) return "";
         if (seenRight_) return asked();
         signcheck::Hand hand = *seen_;
-        if (myapp().leftHanded)
+        if (model().leftHanded)
             hand.world = signcheck::mirrored(hand.world), hand.image = signcheck::mirrored(hand.image);
         const signcheck::Features f = signcheck::featuresOf(hand);
         for (const std::string& s : signcheck::referenceSigns())
@@ -658,7 +641,7 @@ private:
     }
 
     void accept() {
-        myapp().play("good");
+        model().play("good");
         recordAnswer("signcheck", asked(), asked(), engine().now() - shownAt_);
         ++acceptedCount_;
         setStatus("well_done");
@@ -671,7 +654,7 @@ private:
 
     void skip() {
         if (finished_ || pending_) return;
-        myapp().play("drop1");
+        model().play("drop1");
         recordAnswer("signcheck", asked(), recognised(), engine().now() - shownAt_);
         ++skippedCount_;
         advance();
@@ -692,8 +675,7 @@ private:
     // The message under the picture, laid out again only when it changes.
     void setStatus(const std::string& key) {
         std::string message;
-        if (key.rfind("fix_", 0) == 0 && !corrections_.empty())
-            message = correctionText(corrections_.front(), globals().lang);
+        if (key.rfind("fix_", 0) == 0 && !corrections_.empty()) message = correctionText(corrections_.front(), lang());
         else if (key != "round_done")
             message = text(key);
         if (messageShown_ && key == status_ && message == shownMessage_) return;
@@ -768,7 +750,7 @@ private:
             const hand::Landmarks still = hand::landmarks(*pose);
             const hand::Rigid motion = hand::motionAt(*pose, hand::movementAt(pose->motion, float(handSeconds_)));
             const hand::Framing framing = hand::framingFor(*pose);
-            const float mirror = myapp().leftHanded ? -1.0f : 1.0f, k = float(n) / framing.span;
+            const float mirror = model().leftHanded ? -1.0f : 1.0f, k = float(n) / framing.span;
             std::array<Point2, 21> points;
             for (size_t i = 0; i < points.size(); ++i) {
                 const hand::Vec3 p = motion * still[i];
@@ -781,13 +763,7 @@ private:
         canvas.setPixels(n, n, std::move(px));
     }
 
-    void leave() {
-        if (leaving_) return;
-        leaving_ = true;
-        myapp().play("drop1");
-        engine().director().gotoScene(inRound() ? "scr_main" : set_->cardScene, eng::Effect::SlideLeft, 100);
-        engine().director().removeScene(name());
-    }
+    void leave() { leaveTo(inRound() ? "scr_main" : set_->cardScene); }
 
     nlohmann::json state() const override {
         nlohmann::json s = {{"mode", inRound() ? "round" : "card"},
@@ -819,7 +795,9 @@ bool canCheckSigns(eng::Engine& engine) {
     return engine.camera().hasPreview() && std::filesystem::exists(modelDir() + "/hand_landmark.onnx");
 }
 
-std::unique_ptr<eng::Scene> newSignCheck(const SignSet& set) { return std::make_unique<SignCheck>(&set); }
-std::unique_ptr<eng::Scene> newSignRound() { return std::make_unique<SignCheck>(nullptr); }
+std::unique_ptr<eng::Scene> newSignCheck(Model& model, const SignSet& set) {
+    return std::make_unique<SignCheck>(model, &set);
+}
+std::unique_ptr<eng::Scene> newSignRound(Model& model) { return std::make_unique<SignCheck>(model, nullptr); }
 
 }  // namespace quindle

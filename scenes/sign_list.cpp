@@ -28,15 +28,15 @@ eng::SoundId spokenSound(eng::Audio& audio, const std::string& item) {
 
 class SignList final : public SignScreen {
 public:
-    explicit SignList(const SignSet& set) : SignScreen(set) {}
+    SignList(Model& model, const SignSet& set) : SignScreen(model, set) {}
 
 private:
     void create() override {
-        myapp().imageNo = 1;
+        model().imageNo = 1;
         addBackground();
         // The grid is centred in the area above the banner; its places are filled row by row.
         const float x0 = width() / 2 - float(set_.columns - 1) * set_.spacingX / 2;
-        const float y0 = usableH() / 2 - float(set_.rows - 1) * set_.spacingY / 2;
+        const float y0 = usableHeight() / 2 - float(set_.rows - 1) * set_.spacingY / 2;
         eng::Button* home = addHome("scr_main");
         // On a short area the grid reaches down beside the home button: the button moves down,
         // as far as the area above the banner allows, to clear the tiles over it.
@@ -49,7 +49,7 @@ private:
             if (x + set_.tileSize / 2 > homeLeft && x - set_.tileSize / 2 < homeRight)
                 clearY = std::max(clearY, y + set_.tileSize / 2);
         }
-        home->y = std::clamp(clearY + kHomeGap + kHomeSize / 2, home->y, usableH() - kHomeSize / 2);
+        home->y = std::clamp(clearY + kHomeGap + kHomeSize / 2, home->y, usableHeight() - kHomeSize / 2);
         view().toFront(home);
     }
 
@@ -61,20 +61,18 @@ private:
         o.defaultFile = signPicture(item);
         o.width = o.height = set_.pictureSize;
         o.label = set_.tileLabel(item);
-        o.font = myapp().fontBold;
+        o.font = font();
         o.fontSize = kTileFontSize;
         o.onRelease = [this, item, position](const eng::TouchEvent&) {
-            if (leaving_) return;
-            leaving_ = true;
-            myapp().imageNo = position;
+            if (!beginLeaving()) return;
+            model().imageNo = position;
             engine().audio().play(spokenSound(engine().audio(), item));
-            engine().director().gotoScene(set_.cardScene, eng::Effect::CrossFade, 250);
-            engine().director().removeScene(name());
+            switchTo(set_.cardScene, eng::Effect::CrossFade, 250);
         };
         auto* tile = view().add<eng::Button>(engine().stage(), o);
         tile->x = x, tile->y = y;
         // A left-handed player sees the sign as a left hand makes it; the label stays as it reads.
-        if (myapp().leftHanded && tile->picture()) tile->picture()->xScale = -1;
+        if (model().leftHanded && tile->picture()) tile->picture()->xScale = -1;
         // White letters over a light hand vanish: a dark rim keeps them readable. The label sits
         // in the picture's corner where it covers no finger, its letters just inside the
         // picture's edge (or the tile's, where every corner of the picture has a finger).
@@ -84,7 +82,7 @@ private:
             const LabelCorner corner = labelCorner(item);
             // A mirrored picture has its empty corner on the other side.
             const bool right =
-                (corner == LabelCorner::TopRight || corner == LabelCorner::BottomRight) != myapp().leftHanded;
+                (corner == LabelCorner::TopRight || corner == LabelCorner::BottomRight) != model().leftHanded;
             const bool bottom = corner == LabelCorner::BottomLeft || corner == LabelCorner::BottomRight;
             // Beside the picture: out to the tile's edge.
             const float half = (labelBeside(item) ? set_.tileSize : set_.pictureSize) / 2 - label->outlineWidth;
@@ -98,6 +96,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newSignList(const SignSet& set) { return std::make_unique<SignList>(set); }
+std::unique_ptr<eng::Scene> newSignList(Model& model, const SignSet& set) {
+    return std::make_unique<SignList>(model, set);
+}
 
 }  // namespace quindle

@@ -9,7 +9,7 @@ namespace quindle {
 struct SignSet {
     std::string listScene, cardScene;
     std::string checkScene;          // the card's sign signed to the camera
-    std::vector<std::string> items;  // in order; myapp().imageNo is a 1-based place in it
+    std::vector<std::string> items;  // in order; model().imageNo is a 1-based place in it
     int columns = 0, rows = 0;
     float tileSize = 0;                // the tile background, square
     float pictureSize = 0;             // the sign picture on the tile, square

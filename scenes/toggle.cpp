@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "scenes/Screen.h"
+
 namespace quindle {
 
 bool toggleStateOn(const nlohmann::json& v) {
@@ -66,11 +68,11 @@ float Toggle::drawAsSwitch(float height) {
     track_->x = right - w / 2;
     track_->y = 0;
     track_->cornerRadius = height / 2;
-    track_->stroke = eng::Color::rgb(60, 36, 20);
+    track_->stroke = Screen::kInk;
     track_->strokeWidth = 1.5f;
     knob_ = add<eng::Rect>(height - 4, height - 4, eng::Color::rgb(255, 255, 255));
     knob_->cornerRadius = (height - 4) / 2;
-    knob_->stroke = eng::Color::rgb(60, 36, 20);
+    knob_->stroke = Screen::kInk;
     knob_->strokeWidth = 1;
     knob_->y = 0;
     knob_->touchable = false;

@@ -12,11 +12,11 @@
 #include "Engine.h"
 #include "core/Console.h"
 #include "model/history.h"
-#include "model/myapp.h"
 #include "model/utility.h"
 #include "model/word_answers.h"
 #include "model/word_list.h"
 #include "model/word_texts.h"
+#include "scenes/Screen.h"
 #include "scenes/home_button.h"
 #include "scenes/scene_table.h"
 #include "scenes/toggle.h"
@@ -28,9 +28,7 @@
 namespace quindle {
 namespace {
 
-constexpr float kBannerStrip = 50;
 constexpr double kNextWordMs = 1200;  // after a right word, with autoplay
-const eng::Color kInk = eng::Color::rgb(60, 36, 20);
 
 // The shipped list, read once for the app's life; null (with a console line) when it can't be.
 const WordList* shippedWords() {
@@ -53,7 +51,10 @@ std::string speedText(double lettersPerSecond) {
     return s;
 }
 
-class WordReading final : public eng::Scene {
+class WordReading final : public Screen {
+public:
+    explicit WordReading(Model& model) : Screen(model, wordText) {}
+
     enum class Phase { Playing, Answering, Right, Wrong, NoWords };
 
     WordSettings settings_;
@@ -75,24 +76,16 @@ class WordReading final : public eng::Scene {
     eng::Rect *track_ = nullptr, *knob_ = nullptr;
     eng::Button *kind_ = nullptr, *next_ = nullptr;
     eng::TaskId frames_ = 0, pending_ = 0;  // pending_: the next word after a right one, 0 when none
-    bool leaving_ = false;
     float handY_ = 0, handSize_ = 0;
 
-    float width() { return float(engine().area().width); }
-    float usable() { return float(engine().area().height) - kBannerStrip; }
-    const std::string& font() { return myapp().fontBold; }
-    std::string text(const char* key) { return wordText(key, globals().lang); }
     // "1.5 letters/s", "1 letter/s".
     std::string speedPhrase(double lettersPerSecond) {
         return speedText(lettersPerSecond) + " " + text(lettersPerSecond == 1 ? "per_second_one" : "per_second");
     }
 
     eng::Text* label(eng::Group& g, const std::string& s, float size, float x, float y, float anchorX = 0) {
-        auto* t = g.add<eng::Text>(s, font(), size, eng::Color{1, 1, 1, 1});
+        auto* t = outlinedText(g, s, size, x, y, 1.5f);
         t->anchorX = anchorX;
-        t->x = x, t->y = y;
-        t->outlineWidth = 1.5f;
-        t->outline = kInk;
         return t;
     }
 
@@ -106,8 +99,8 @@ class WordReading final : public eng::Scene {
         o.font = font();
         o.fontSize = fontSize;
         o.onRelease = [this, act](const eng::TouchEvent&) {
-            if (leaving_) return;
-            myapp().play("drop1");
+            if (leaving()) return;
+            model().play("drop1");
             act();
         };
         auto* b = view().add<eng::Button>(engine().stage(), o);
@@ -151,7 +144,7 @@ class WordReading final : public eng::Scene {
     void play() {
         if (word_.empty()) return;
         phase_ = Phase::Playing;
-        hand_.spell(word_, float(rate_), myapp().leftHanded);
+        hand_.spell(word_, float(rate_), model().leftHanded);
         showFeedback();
     }
 
@@ -180,7 +173,7 @@ class WordReading final : public eng::Scene {
         pairs_ = lineUp(word_, typed);
         record(field_->text(), right);
         if (right) {
-            myapp().play("good");
+            model().play("good");
             ++scores_.streak;
             scores_.bestSpeed = std::max(scores_.bestSpeed, slowest_);
             phase_ = Phase::Right;
@@ -190,7 +183,7 @@ class WordReading final : public eng::Scene {
                     nextWord();
                 }));
         } else {
-            myapp().play("bad");
+            model().play("bad");
             scores_.streak = 0;
             phase_ = Phase::Wrong;
         }
@@ -357,14 +350,14 @@ class WordReading final : public eng::Scene {
             if (k != eng::Key::Left && k != eng::Key::Right) return false;
             const int speed = std::clamp(settings_.speed + (k == eng::Key::Right ? 1 : -1), WordSettings::kSlowest,
                                          WordSettings::kFastest);
-            if (speed != settings_.speed && !leaving_) {
+            if (speed != settings_.speed && !leaving()) {
                 settings_.speed = speed;
                 store();
             }
             return true;
         });
         area->setTouchHandler([this, area](const eng::TouchEvent& e) {
-            if (leaving_) return true;
+            if (leaving()) return true;
             if (e.phase == eng::TouchPhase::Began) engine().stage().setFocus(area);
             if (e.phase == eng::TouchPhase::Ended || e.phase == eng::TouchPhase::Cancelled)
                 engine().stage().setFocus(nullptr);
@@ -425,7 +418,7 @@ class WordReading final : public eng::Scene {
         settings_ = readWordSettings();
         scores_ = readWordScores();
         eng::Group& v = view();
-        const float w = width(), h = float(engine().area().height), u = usable();
+        const float w = width(), h = float(engine().area().height), u = usableHeight();
         auto* bg = v.add<eng::Image>("images/bg_3dwood.png", w, h);
         bg->x = w / 2, bg->y = h / 2;
         // Made for the shortest area (430 units above the banner); a taller one gives the hand
@@ -467,8 +460,8 @@ class WordReading final : public eng::Scene {
             "next", text("next"), 110, 34, w / 2, handY_ + handSize_ / 2 - 12, [this] { nextWord(); }, 16);
         // Enter, once the word is answered, is Next (the key's binding lives while Next is shown).
         engine().stage().bindKey(*next_, eng::Key::Enter, [this] {
-            if (leaving_) return;
-            myapp().play("drop1");
+            if (leaving()) return;
+            model().play("drop1");
             nextWord();
         });
         y += gap;
@@ -497,13 +490,7 @@ class WordReading final : public eng::Scene {
     // The app may end with the field being typed into: its overlay goes with the screen.
     void destroy() override { engine().gui().removeAllFields(); }
 
-    void leave() {
-        if (leaving_) return;
-        leaving_ = true;
-        myapp().play("drop1");
-        engine().director().gotoScene("scr_main", eng::Effect::SlideLeft, 100);
-        engine().director().removeScene(name());
-    }
+    void leave() { leaveTo("scr_main"); }
 
     nlohmann::json state() const override {
         static const char* const kPhases[] = {"playing", "answering", "right", "wrong", "no_words"};
@@ -540,6 +527,6 @@ class WordReading final : public eng::Scene {
 
 }  // namespace
 
-std::unique_ptr<eng::Scene> newWordReading() { return std::make_unique<WordReading>(); }
+std::unique_ptr<eng::Scene> newWordReading(Model& model) { return std::make_unique<WordReading>(model); }
 
 }  // namespace quindle

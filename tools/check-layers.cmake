@@ -1,7 +1,8 @@
 # The one direction of the tree's dependencies, checked: every quoted #include of a source file is
 # resolved as the compiler finds it (beside the file, then from the tree's root, then from
 # engine/), and the folder it lands in must be one its own folder may use. Fails naming each
-# include that points up. Run: cmake -DROOT=<source tree> -P tools/check-layers.cmake
+# include that points up, and each screen that reaches the app's model instead of the one it is
+# handed. Run: cmake -DROOT=<source tree> -P tools/check-layers.cmake
 #
 # Below, each layer and what it may include beside itself. engine/core and engine/http are named
 # apart because the ranking requests may use them and nothing else of the engine.
@@ -72,8 +73,17 @@ foreach(layer ${layers})
   endforeach()
 endforeach()
 
+# A screen is handed its model and reaches no global one.
+file(GLOB_RECURSE scene_sources RELATIVE "${ROOT}" "${ROOT}/scenes/*.h" "${ROOT}/scenes/*.cpp")
+foreach(rel ${scene_sources})
+  file(STRINGS "${ROOT}/${rel}" calls REGEX "appModel\\(|[^.>]wallNowMs\\(")
+  if(calls)
+    list(APPEND failures "${rel}: reaches the app's model (appModel() or wallNowMs()), but a screen uses the model it is handed")
+  endif()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "An include points up the layers:\n  ${text}")
+  message(FATAL_ERROR "The layers are broken:\n  ${text}")
 endif()
-message(STATUS "check-layers: every include points down")
+message(STATUS "check-layers: every include points down, no screen reaches the app's model")

@@ -13,11 +13,11 @@
 #include "../support/HeadlessApp.h"
 #include "Engine.h"
 #include "app/start.h"
+#include "model/Model.h"
 #include "model/calendar.h"
 #include "model/database.h"
 #include "model/history.h"
 #include "model/migrations.h"
-#include "model/myapp.h"
 #include "model/player.h"
 #include "model/signs.h"
 #include "render/Renderer.h"
@@ -134,7 +134,7 @@ private:
     // The launch's wall time, fixed so the history's days are the same in every run; set before
     // the app starts, which reads it.
     static const std::string& launchedAt(const std::string& assets) {
-        quindle::myapp().launchWallMs = quindle::parseLocalTime("2024-05-10T09:00");
+        quindle::appModel().launchWallMs = quindle::parseLocalTime("2024-05-10T09:00");
         return assets;
     }
 

@@ -24,7 +24,7 @@
 
 #include "../../tests/signcheck/Pictures.h"
 #include "../support/HeadlessApp.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/SignJudge.h"
@@ -217,7 +217,7 @@ int main() {
             return c;
         });
         double next = wallMs();
-        quindle::myapp().imageNo = 2;  // b
+        quindle::appModel().imageNo = 2;  // b
         for (int round = 0; round < kRounds; ++round) {
             // The anchor: the card of the same sign, its hand painted, the next ones built ahead.
             // While the app waits on it, the library's path alone.

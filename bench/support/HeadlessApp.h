@@ -16,7 +16,7 @@
 
 #include "Engine.h"
 #include "app/start.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 #include "model/player.h"
 #include "render/Renderer.h"
 
@@ -75,7 +75,7 @@ public:
     // Makes the app's camera on its clock; none: no camera.
     using CameraMaker = std::function<std::unique_ptr<eng::Camera>(const eng::Clock&)>;
 
-    // Settings of myapp() the start-up should see (e.g. launchWallMs) are set before this.
+    // Settings of appModel() the start-up should see (e.g. launchWallMs) are set before this.
     HeadlessApp(const std::string& assets, const std::string& docs, const CameraMaker& makeCamera = {}) {
         log_.setEnabled(false);
         eng::SystemInfo sys;
@@ -96,7 +96,7 @@ public:
         engine_->setRenderer(renderer_.get());
         engine_->random().fix(7);
         // Nothing listens on the discard port: a score upload fails at once, off the frame.
-        quindle::myapp().serverUrl = "http://127.0.0.1:9/";
+        quindle::appModel().serverUrl = "http://127.0.0.1:9/";
         quindle::start(*engine_);
         engine_->safePoint();
     }

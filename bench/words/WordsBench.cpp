@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../support/HeadlessApp.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 #include "model/word_answers.h"
 
 namespace {
@@ -55,7 +55,7 @@ int main() {
         quindle::storeWordSettings(s);
         for (int round = 0; round < 3; ++round) {
             // The anchor: the card of J, its movement playing (the hand painted every frame it moves).
-            quindle::myapp().imageNo = 10;
+            quindle::appModel().imageNo = 10;
             e.director().gotoScene("scr_quindle_content", eng::Effect::None, 0);
             e.safePoint();
             for (int i = 0; i < 10; ++i) app.frame();  // its mesh made

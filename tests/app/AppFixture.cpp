@@ -11,9 +11,9 @@
 #include "app/desktop.h"
 #include "app/start.h"
 #include "core/Console.h"
+#include "model/Model.h"
 #include "model/calendar.h"
 #include "model/database.h"
-#include "model/myapp.h"
 #include "model/player.h"
 #include "model/utility.h"
 #include "net/ranking_requests.h"
@@ -52,20 +52,21 @@ App::App(AppOptions o) : opt(std::move(o)) {
     engine = std::make_unique<eng::Engine>(clock, &clock, sys, area, std::move(s), log);
     engine->setRenderer(renderer.get());
     engine->random().fix(7);
-    quindle::myapp().serverUrl = opt.server;
-    if (!opt.date.empty()) quindle::myapp().launchWallMs = quindle::parseLocalTime(opt.date);
+    quindle::appModel().serverUrl = opt.server;
+    if (!opt.date.empty()) quindle::appModel().launchWallMs = quindle::parseLocalTime(opt.date);
     quindle::start(*engine);
     if (!opt.holdFirstScene) engine->safePoint();
-    driver = std::make_unique<eng::Driver>(*engine, clock, *renderer, 60, quindle::appStateJson);
+    driver = std::make_unique<eng::Driver>(*engine, clock, *renderer, 60,
+                                           [] { return quindle::appStateJson(quindle::appModel()); });
 }
 
 App::~App() {
     quindle::closePlayerDatabase();
-    quindle::myapp().launchWallMs = -1;
+    quindle::appModel().launchWallMs = -1;
     // Scenes go with the engine; nothing of this run may reach the next one.
     driver.reset();
     engine.reset();
-    quindle::myapp().engine = nullptr;
+    quindle::appModel().engine = nullptr;
     quindle::net::setClient(nullptr);
     quindle::setFolders("", "");
     eng::setConsoleLog(nullptr);

@@ -9,14 +9,13 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "HttpStub.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 #include "net/ranking_requests.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using quindle::myapp;
 
 const char* const kControls[] = {"letters", "numbers", "practice", "play", "player", "ranking", "music_toggle"};
 const std::string kAssets = QUINDLE_ASSETS;

@@ -7,13 +7,12 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "app/start.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 
 namespace {
 
 using nlohmann::json;
-using quindle::globals;
-using quindle::myapp;
+using quindle::appModel;
 
 TEST(StartRules, LanguageChoice) {
     struct Case {
@@ -94,7 +93,7 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
               qtest::readFile(std::string(QUINDLE_ASSETS) + "/ranking_data.json"));
     EXPECT_FALSE(std::filesystem::exists(docs + "/playerinfo.json"));  // the menu's own seeds
     EXPECT_FALSE(std::filesystem::exists(docs + "/levels.json"));
-    EXPECT_EQ(globals().lang, "zh-Hant");
+    EXPECT_EQ(appModel().lang, "zh-Hant");
     app.engine->safePoint();
     EXPECT_EQ(app.scene(), "scr_main");
     EXPECT_TRUE(std::filesystem::exists(docs + "/levels.json"));
@@ -108,13 +107,13 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
     EXPECT_EQ(st["myapp"]["fontBold"], "Droid Sans Bold");
     EXPECT_EQ(st["myapp"]["appID"], QUINDLE_ANDROID_APP_ID);
     EXPECT_EQ(st["myapp"]["interstitialUnitID"], QUINDLE_ANDROID_INTERSTITIAL_ID);
-    EXPECT_EQ(globals().bannerUnitId, QUINDLE_ANDROID_BANNER_ID);
+    EXPECT_EQ(appModel().bannerUnitId, QUINDLE_ANDROID_BANNER_ID);
     // The menu's own sounds are there at once; the later screens' effects after its first frame.
     for (const char* k : {"music", "drop1"}) {
-        ASSERT_TRUE(myapp().sounds.count(k)) << k;
-        EXPECT_GE(myapp().sounds[k], 0) << k;
+        ASSERT_TRUE(appModel().sounds.count(k)) << k;
+        EXPECT_GE(appModel().sounds[k], 0) << k;
     }
-    EXPECT_FALSE(myapp().sounds.count("good"));
+    EXPECT_FALSE(appModel().sounds.count("good"));
 
     // The ad service started during start-up; loads wait for its "init"; a failed banner is never
     // asked for again.
@@ -127,8 +126,8 @@ TEST(Start, EverythingTheMenuNeedsIsReadyBeforeItIsBuilt) {
     EXPECT_EQ(ev["ads"].size(), 1u);
     app.advance(10000);
     for (const char* k : {"good", "bad", "tick"}) {
-        ASSERT_TRUE(myapp().sounds.count(k)) << k;
-        EXPECT_GE(myapp().sounds[k], 0) << k;
+        ASSERT_TRUE(appModel().sounds.count(k)) << k;
+        EXPECT_GE(appModel().sounds[k], 0) << k;
     }
     ev = app.events();
     int bannerLoads = 0, shows = 0;
@@ -157,7 +156,7 @@ TEST(Start, OtherPlatformsAndALoadedBanner) {
     EXPECT_EQ(st["globals"]["GUIScale"], 0.7);
     EXPECT_EQ(st["myapp"]["fontBold"], "HelveticaNeue");
     EXPECT_EQ(st["myapp"]["appID"], QUINDLE_IOS_APP_ID);
-    EXPECT_EQ(globals().bannerUnitId, QUINDLE_IOS_BANNER_ID);
+    EXPECT_EQ(appModel().bannerUnitId, QUINDLE_IOS_BANNER_ID);
     app.advance(100);
     std::vector<std::string> seen;
     json ads = app.events()["ads"];

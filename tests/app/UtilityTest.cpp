@@ -7,7 +7,7 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "display/Shapes.h"
-#include "model/myapp.h"
+#include "model/Model.h"
 #include "model/utility.h"
 #include "scenes/photo_preview.h"
 
@@ -69,7 +69,7 @@ TEST_F(Utility, JsonFileAndCheckFileExistLookOnlyWhereAsked) {
 TEST_F(Utility, SaveLevelDataWritesTheWholeListOrLeavesTheOldFile) {
     const json stored = json::parse(R"([{"highscore":300,"complete":true,"star":0,"score_total":300,"extra":"kept"},
                                         {"highscore":0}])");
-    myapp().levels = readLevels(stored);
+    appModel().levels = readLevels(stored);
     save_level_data("levels.json", Folder::Documents);
     EXPECT_EQ(json::parse(qtest::readFile(d("levels.json"))), stored);
     EXPECT_FALSE(fs::exists(d("levels.json.tmp")));
@@ -77,10 +77,10 @@ TEST_F(Utility, SaveLevelDataWritesTheWholeListOrLeavesTheOldFile) {
     // The temporary file can't be made: the earlier list stays whole.
     const std::string before = qtest::readFile(d("levels.json"));
     fs::create_directory(d("levels.json.tmp"));
-    myapp().levels = readLevels(json::array({json{{"highscore", 1}}}));
+    appModel().levels = readLevels(json::array({json{{"highscore", 1}}}));
     save_level_data("levels.json", Folder::Documents);
     EXPECT_EQ(qtest::readFile(d("levels.json")), before);
-    myapp().levels.clear();
+    appModel().levels.clear();
 }
 
 TEST_F(Utility, CleanGroupEmptiesEverythingBelowAndKeepsTheGroup) {

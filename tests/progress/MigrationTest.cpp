@@ -8,9 +8,9 @@
 #include "AppFixture.h"
 #include "DriverProcess.h"
 #include "model/DataTexts.h"
+#include "model/Model.h"
 #include "model/history.h"
 #include "model/migrations.h"
-#include "model/myapp.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(Migration, TheShippedSeedAndAPlayersDatabaseKeepEveryValue) {
             o.documents = docs.dir;
             qtest::App app(o);
             EXPECT_EQ(app.scene(), "scr_main");
-            ASSERT_TRUE(quindle::myapp().history) << app.events()["console"].dump();
+            ASSERT_TRUE(quindle::appModel().history) << app.events()["console"].dump();
             EXPECT_EQ(app.state()["myapp"]["playerinfo"]["name"], row1["name"]);
         }
         EXPECT_EQ(version(docs.db), quindle::latestSchemaVersion());
@@ -104,7 +104,7 @@ TEST(Migration, TheShippedSeedAndAPlayersDatabaseKeepEveryValue) {
             qtest::AppOptions o;
             o.documents = docs.dir;
             qtest::App app(o);
-            EXPECT_TRUE(quindle::myapp().history);
+            EXPECT_TRUE(quindle::appModel().history);
         }
         EXPECT_EQ(qtest::readFile(docs.db), bytes);
     }
@@ -120,7 +120,7 @@ TEST(Migration, AStepThatFailsIsUndoneWholeAndTheAppRunsWithoutAHistory) {
         o.documents = docs.dir;
         qtest::App app(o);
         EXPECT_TRUE(hasLine(app.events(), "failed; the database stays at version 0"));
-        EXPECT_FALSE(quindle::myapp().history);
+        EXPECT_FALSE(quindle::appModel().history);
         EXPECT_EQ(app.state()["myapp"]["playerinfo"]["name"], "Player");
         // Answers go nowhere, and nothing breaks.
         quindle::recordAnswer("practice", "a", "b", 100);
@@ -206,9 +206,9 @@ TEST(DamagedDatabase, IsKeptAsideWhatStillReadsIsCopiedBackAndThePlayerIsTold) {
         EXPECT_EQ(st["playerinfo"]["name"], "Mia");
         EXPECT_EQ(st["playerinfo"]["player_id"], "P1");
         EXPECT_EQ(st["left_handed"], true);
-        ASSERT_TRUE(quindle::myapp().history);
+        ASSERT_TRUE(quindle::appModel().history);
         quindle::recordAnswer("practice", "b", "b", 800);
-        quindle::myapp().history->flush();
+        quindle::appModel().history->flush();
     }
     EXPECT_EQ(qtest::readFile(docs.db + ".corrupt"), bytes);
     EXPECT_EQ(qtest::queryDb(docs.db, "PRAGMA quick_check")[0]["quick_check"], "ok");
@@ -261,10 +261,10 @@ TEST(DamagedDatabase, MissingTablesAreMadeAgainAndAResetVersionSetBack) {
             if (c.told) {
                 EXPECT_EQ(alertMessages(ev)[0], quindle::dataText("data_remade", "en"));
             }
-            ASSERT_TRUE(quindle::myapp().history) << ev["console"].dump();
+            ASSERT_TRUE(quindle::appModel().history) << ev["console"].dump();
             quindle::recordAnswer("practice", "a", "a", 800);
-            quindle::myapp().history->flush();
-            EXPECT_EQ(quindle::myapp().history->summary().memoryOf("a").right, c.rightOfA);
+            quindle::appModel().history->flush();
+            EXPECT_EQ(quindle::appModel().history->summary().memoryOf("a").right, c.rightOfA);
         }
         EXPECT_EQ(version(docs.db), quindle::latestSchemaVersion());
         EXPECT_EQ(qtest::queryDb(docs.db, "SELECT count(*) AS n FROM answer_history")[0]["n"], c.answers);

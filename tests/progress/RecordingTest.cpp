@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
+#include "model/Model.h"
 #include "model/history.h"
-#include "model/myapp.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string wrongChoice(const json& s) {
 }
 
 json history(qtest::App& app) {
-    quindle::myapp().history->flush();
+    quindle::appModel().history->flush();
     return qtest::queryDb(app.documents + "/voc.sqlite",
                           "SELECT mode, asked, answered, correct, answer_ms, day FROM answer_history ORDER BY id");
 }
@@ -74,7 +74,7 @@ TEST(Recording, PracticeAndChallengeAnswersLandInTheHistory) {
             got[i]["answer_ms"] = expected[i]["answer_ms"];
         }
         EXPECT_EQ(got, expected);
-        const auto& summary = quindle::myapp().history->summary();
+        const auto& summary = quindle::appModel().history->summary();
         EXPECT_EQ(summary.memoryOf(expected[0]["asked"]).box, 1);
         EXPECT_EQ(summary.memoryOf(expected[1]["asked"]).box, 2);
     }

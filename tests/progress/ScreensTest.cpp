@@ -8,11 +8,11 @@
 
 #include "AppFixture.h"
 #include "DriverProcess.h"
+#include "model/Model.h"
 #include "model/calendar.h"
 #include "model/database.h"
 #include "model/history.h"
 #include "model/migrations.h"
-#include "model/myapp.h"
 
 namespace {
 
@@ -300,7 +300,7 @@ TEST(Review, AsksTheDueAndWeakSignsWithTheSignsTheyAreTakenFor) {
     }
     EXPECT_EQ(asked, (std::set<std::string>{"a", "t", "m", "n", "e", "b"}));
     EXPECT_FALSE(app->find("name", "review_message").is_null());
-    quindle::myapp().history->flush();
+    quindle::appModel().history->flush();
     json rows = qtest::queryDb(docs.dir + "/voc.sqlite",
                                "SELECT count(*) AS n, sum(correct) AS r FROM answer_history WHERE mode = 'review'");
     EXPECT_EQ(rows[0]["n"], 7);

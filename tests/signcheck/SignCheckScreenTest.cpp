@@ -15,8 +15,8 @@
 #include "DriverProcess.h"
 #include "Pictures.h"
 #include "camera/PlaybackCamera.h"
+#include "model/Model.h"
 #include "model/history.h"
-#include "model/myapp.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ std::vector<std::string> sounds(qtest::App& app) {
 }
 
 json history(qtest::App& app) {
-    quindle::myapp().history->flush();
+    quindle::appModel().history->flush();
     return qtest::queryDb(app.documents + "/voc.sqlite",
                           "SELECT mode, asked, answered, correct FROM answer_history ORDER BY id");
 }

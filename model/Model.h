@@ -1,5 +1,7 @@
-// The app's shared state `myapp` and the globals set at start-up, seen alike by every screen for
-// the life of the app. Main thread only.
+// What the screens show and change, in one place: what start-up found of the device (the content
+// area, the language), the player's records, the board's list, the open database and history, the
+// player's settings. The app runs on one (`appModel()`) and hands it to each screen; a test may
+// build a screen with a model of its own. Main thread only.
 #pragma once
 #include <map>
 #include <memory>
@@ -19,19 +21,17 @@ class Engine;
 
 namespace quindle {
 
-class Database;  // the open player database (app/database.h)
-class History;   // its answer history (app/history.h)
+class Database;  // the open player database (model/database.h)
+class History;   // its answer history (model/history.h)
 
-struct Globals {
+struct Model {
     int width = 320, height = 512;  // the content area, content units
     std::string lang = "en";        // the interface language, second key of every text lookup
     bool isTablet = false;
     double guiScale = 1;  // scale of the message box
     std::string theme = "quindle";
     std::string bannerUnitId;
-};
 
-struct MyApp {
     // "music", "drop1", "good", "bad" (and "tick", the clock's tick in the challenge).
     std::map<std::string, eng::SoundId> sounds;
     PlayerInfo playerInfo;
@@ -64,19 +64,23 @@ struct MyApp {
     void ShowAlert(const std::string& message);
     // Plays a sound of `sounds` by key on a free channel.
     void play(const std::string& key);
+    // The wall time now, ms since 1970: the launch's plus the app's own clock (virtual under the
+    // driver, so a run with --date is the same run every time).
+    int64_t wallNowMs() const;
 
-    MyApp();
-    ~MyApp();
+    Model();
+    ~Model();
 };
 
-MyApp& myapp();
-Globals& globals();
+// The model the app runs on, set up by start-up. The player-file functions that are not handed a
+// model reach it here; screens are handed theirs and never call it.
+Model& appModel();
 
-// The wall time now, ms since 1970: the launch's plus the app's own clock (virtual under the
-// driver, so a run with --date is the same run every time).
+// The app's model's wall time now (Model::wallNowMs).
 int64_t wallNowMs();
 
-// What the driver's `state` reports of the app: {"globals": ..., "myapp": ...}.
-nlohmann::json appStateJson();
+// What the driver's `state` reports of the app: {"globals": ..., "myapp": ...}, the names the
+// driver's readers know them by.
+nlohmann::json appStateJson(const Model& model);
 
 }  // namespace quindle

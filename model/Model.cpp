@@ -1,4 +1,4 @@
-#include "model/myapp.h"
+#include "model/Model.h"
 
 #include "Engine.h"
 #include "model/database.h"
@@ -8,46 +8,38 @@
 
 namespace quindle {
 
-MyApp::MyApp() = default;
-MyApp::~MyApp() = default;
+Model::Model() = default;
+Model::~Model() = default;
 
-MyApp& myapp() {
-    static MyApp m;
+Model& appModel() {
+    static Model m;
     return m;
 }
 
-Globals& globals() {
-    static Globals g;
-    return g;
-}
+int64_t Model::wallNowMs() const { return launchWallMs + (engine ? int64_t(engine->now()) : 0); }
 
-int64_t wallNowMs() {
-    const MyApp& m = myapp();
-    return m.launchWallMs + (m.engine ? int64_t(m.engine->now()) : 0);
-}
+int64_t wallNowMs() { return appModel().wallNowMs(); }
 
-void MyApp::ShowAlert(const std::string& message) {
+void Model::ShowAlert(const std::string& message) {
     if (!engine) return;
     eng::AlertOptions o;
     o.title = "Quindle";
     o.message = message;
-    o.button = translations("Okay", globals().lang);
+    o.button = translations("Okay", lang);
     o.titleIcon = "theme/icon_14.png";
     o.buttonIcon = "theme/icon_15.png";
     o.font = fontBold;
     o.widthFraction = 0.65f;
-    o.scale = float(globals().guiScale);
+    o.scale = float(guiScale);
     engine->gui().alert(o);
 }
 
-void MyApp::play(const std::string& key) {
+void Model::play(const std::string& key) {
     auto it = sounds.find(key);
     if (engine && it != sounds.end()) engine->audio().play(it->second);
 }
 
-nlohmann::json appStateJson() {
-    const Globals& g = globals();
-    const MyApp& m = myapp();
+nlohmann::json appStateJson(const Model& m) {
     nlohmann::json my = {{"playerinfo", playerInfoJson(m.playerInfo)},
                          {"gamelevel", levelsJson(m.levels)},
                          {"ranking_data", rankingRowsJson(m.rankingData)},
@@ -59,7 +51,7 @@ nlohmann::json appStateJson() {
     my["left_handed"] = m.leftHanded;
     my["music_on"] = m.musicOn;
     return {{"globals",
-             {{"_W", g.width}, {"_H", g.height}, {"lang", g.lang}, {"isTablet", g.isTablet}, {"GUIScale", g.guiScale}}},
+             {{"_W", m.width}, {"_H", m.height}, {"lang", m.lang}, {"isTablet", m.isTablet}, {"GUIScale", m.guiScale}}},
             {"myapp", my}};
 }
 

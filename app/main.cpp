@@ -8,19 +8,19 @@
 #include <filesystem>
 #include <iostream>
 
-#include "Engine.h"
-#include "app/desktop.h"
-#include "app/hand_op.h"
-#include "app/options.h"
-#include "app/start.h"
-#include "camera/PlaybackCamera.h"
-#include "core/Console.h"
-#include "driver/Driver.h"
+#include "app/Desktop.h"
+#include "app/HandOp.h"
+#include "app/Options.h"
+#include "app/Start.h"
+#include "engine/Engine.h"
+#include "engine/camera/PlaybackCamera.h"
+#include "engine/core/Console.h"
+#include "engine/driver/Driver.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/WindowLoop.h"
+#include "model/Database.h"
 #include "model/Model.h"
-#include "model/database.h"
-#include "model/player.h"
-#include "render/Renderer.h"
-#include "render/WindowLoop.h"
+#include "model/Player.h"
 
 #ifndef QUINDLE_SERVER_URL
 #define QUINDLE_SERVER_URL "http://127.0.0.1:8765/"

@@ -1,7 +1,7 @@
-#include "Engine.h"
+#include "engine/Engine.h"
 
-#include "render/Renderer.h"
-#include "ui/Gui.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Gui.h"
 
 namespace eng {
 

@@ -4,20 +4,20 @@
 #pragma once
 #include <memory>
 
-#include "ads/Ads.h"
-#include "audio/Audio.h"
-#include "camera/Camera.h"
-#include "core/Clock.h"
-#include "core/EventLog.h"
-#include "core/Random.h"
-#include "display/ContentArea.h"
-#include "display/Shapes.h"
-#include "http/Http.h"
-#include "input/Stage.h"
-#include "scene/Scene.h"
-#include "system/NativeAlert.h"
-#include "system/System.h"
-#include "time/Scheduler.h"
+#include "engine/ads/Ads.h"
+#include "engine/audio/Audio.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EventLog.h"
+#include "engine/core/Random.h"
+#include "engine/display/ContentArea.h"
+#include "engine/display/Shapes.h"
+#include "engine/http/Http.h"
+#include "engine/input/Stage.h"
+#include "engine/scene/Scene.h"
+#include "engine/system/NativeAlert.h"
+#include "engine/system/System.h"
+#include "engine/time/Scheduler.h"
 
 namespace eng {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings.h"
+#include "server/Settings.h"
 
 namespace {
 

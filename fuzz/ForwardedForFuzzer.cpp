@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "rate_limiter.h"
-#include "trusted_proxies.h"
+#include "server/RateLimiter.h"
+#include "server/TrustedProxies.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/level_record.h"
+#include "model/LevelRecord.h"
 
 namespace {
 

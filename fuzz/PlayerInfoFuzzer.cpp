@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Utf8.h"
-#include "model/player_info.h"
+#include "engine/core/Utf8.h"
+#include "model/PlayerInfo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "query.h"
+#include "server/Query.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "request_head.h"
+#include "server/RequestHead.h"
 
 namespace {
 

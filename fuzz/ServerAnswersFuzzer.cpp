@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "model/RankingList.h"
-#include "net/ranking_requests.h"
+#include "net/RankingRequests.h"
 
 namespace {
 

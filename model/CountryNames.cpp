@@ -4,9 +4,9 @@
 #include <cctype>
 #include <map>
 
-#include "core/Console.h"
-#include "model/translations.h"
-#include "model/utility.h"
+#include "engine/core/Console.h"
+#include "model/Translations.h"
+#include "model/Utility.h"
 
 namespace quindle {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/Console.h"
+#include "engine/core/Console.h"
 #include "model/DataTexts.h"
 #include "model/Model.h"
 

@@ -1,6 +1,6 @@
 #include "model/DataTexts.h"
 
-#include "model/translations.h"
+#include "model/Translations.h"
 
 namespace quindle {
 

@@ -1,10 +1,10 @@
 #include "model/Model.h"
 
-#include "Engine.h"
-#include "model/database.h"
-#include "model/history.h"
-#include "model/translations.h"
-#include "ui/Gui.h"
+#include "engine/Engine.h"
+#include "engine/ui/Gui.h"
+#include "model/Database.h"
+#include "model/History.h"
+#include "model/Translations.h"
 
 namespace quindle {
 

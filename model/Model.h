@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "audio/Audio.h"
+#include "engine/audio/Audio.h"
+#include "model/LevelRecord.h"
+#include "model/PlayerInfo.h"
 #include "model/RankingList.h"
-#include "model/level_record.h"
-#include "model/player_info.h"
 
 namespace eng {
 class Engine;
@@ -21,8 +21,8 @@ class Engine;
 
 namespace quindle {
 
-class Database;  // the open player database (model/database.h)
-class History;   // its answer history (model/history.h)
+class Database;  // the open player database (model/Database.h)
+class History;   // its answer history (model/History.h)
 
 struct Model {
     int width = 320, height = 512;  // the content area, content units

@@ -1,6 +1,6 @@
 #include "scenes/Screen.h"
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 namespace quindle {
 

@@ -5,10 +5,10 @@
 #pragma once
 #include <string>
 
-#include "Engine.h"
-#include "display/Shapes.h"
+#include "engine/Engine.h"
+#include "engine/display/Shapes.h"
 #include "model/Model.h"
-#include "model/translations.h"
+#include "model/Translations.h"
 
 namespace quindle {
 

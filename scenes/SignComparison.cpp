@@ -1,10 +1,10 @@
 #include "scenes/SignComparison.h"
 
-#include "display/Shapes.h"
-#include "model/progress_texts.h"
-#include "model/signs.h"
+#include "engine/display/Shapes.h"
+#include "model/ProgressTexts.h"
+#include "model/Signs.h"
+#include "scenes/ProgressLook.h"
 #include "scenes/Screen.h"
-#include "scenes/progress_look.h"
 
 namespace quindle {
 

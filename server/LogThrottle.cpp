@@ -1,12 +1,12 @@
 // The throttle of repeated failure lines.
-#include "LogThrottle.h"
+#include "server/LogThrottle.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "clock.h"
-#include "log.h"
+#include "server/Clock.h"
+#include "server/Log.h"
 
 namespace quindle::server {
 namespace {

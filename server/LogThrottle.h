@@ -37,7 +37,7 @@ class LogThrottle {
   std::unordered_map<std::string, Cause> causes_;
 };
 
-// The log's own throttle (log.h): on the wall clock, into logLine.
+// The log's own throttle (Log.h): on the wall clock, into logLine.
 [[gnu::format(printf, 1, 2)]] void logFailure(const char* fmt, ...);
 void flushFailureLog();
 

@@ -1,5 +1,5 @@
 // The pipelined reads of the shared ranks.
-#include "PipelinedReads.h"
+#include "server/PipelinedReads.h"
 
 namespace quindle::server {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "redis_ranks.h"
+#include "server/RedisRanks.h"
 
 namespace quindle::server {
 

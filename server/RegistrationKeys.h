@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "store.h"
+#include "server/Store.h"
 
 namespace quindle::server {
 

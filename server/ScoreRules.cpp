@@ -1,12 +1,12 @@
 // The rules of real play.
-#include "ScoreRules.h"
+#include "server/ScoreRules.h"
 
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "LevelTable.h"
+#include "server/LevelTable.h"
 
 namespace quindle::server {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "log.h"
-#include "quindle_server.h"
+#include "server/Log.h"
+#include "server/QuindleServer.h"
 
 using namespace quindle::server;
 

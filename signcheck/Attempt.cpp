@@ -1,9 +1,9 @@
-#include "Attempt.h"
+#include "signcheck/Attempt.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Reference.h"
+#include "signcheck/Reference.h"
 
 namespace signcheck {
 

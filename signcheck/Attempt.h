@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "HandTracker.h"
-#include "Movement.h"
+#include "signcheck/HandTracker.h"
+#include "signcheck/Movement.h"
 
 namespace signcheck {
 

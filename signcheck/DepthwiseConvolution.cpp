@@ -1,6 +1,6 @@
 // A depthwise convolution (one filter per channel, dilation 1, any kernel, stride and padding)
 // computed a row at a time in runs of 8 outputs, on AVX2 where the processor has it.
-#include "DepthwiseConvolution.h"
+#include "signcheck/DepthwiseConvolution.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/dnn.hpp>

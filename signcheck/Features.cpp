@@ -1,6 +1,6 @@
 // The thresholds are in palm lengths and in shares of a full bend, so they hold for a child's
 // hand and an adult's, near the camera or far.
-#include "Features.h"
+#include "signcheck/Features.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #pragma once
 #include <array>
 
-#include "Landmarks.h"
+#include "signcheck/Landmarks.h"
 
 namespace signcheck {
 

@@ -1,6 +1,6 @@
 // The landmark network reads a 224 px crop turned upright; its points come back in crop pixels
 // and are turned and scaled back into the frame.
-#include "HandTracker.h"
+#include "signcheck/HandTracker.h"
 
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PalmDetector.h"
-#include "Regions.h"
+#include "signcheck/PalmDetector.h"
+#include "signcheck/Regions.h"
 
 namespace signcheck {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "Landmarks.h"
-#include "SignJudge.h"
+#include "signcheck/Landmarks.h"
+#include "signcheck/SignJudge.h"
 
 namespace signcheck {
 

@@ -3,7 +3,7 @@
 // scaled to a unit spread (place and size), and turned by up to kRollDeg to fit (a hand held a
 // little askew draws a little askew). Where it starts is searched: the still shape before the
 // movement and what came before it are not part of it.
-#include "Movement.h"
+#include "signcheck/Movement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SignJudge.h"
+#include "signcheck/SignJudge.h"
 
 namespace signcheck {
 

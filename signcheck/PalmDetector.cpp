@@ -1,14 +1,14 @@
 // Decoding follows the network's training set-up: a 192 px square input, anchors one per cell
 // centre on a 24 x 24 grid (2 per cell) and a 12 x 12 grid (6 per cell), box and keypoint
 // offsets in input pixels from their anchor.
-#include "PalmDetector.h"
+#include "signcheck/PalmDetector.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 
-#include "DepthwiseConvolution.h"
+#include "signcheck/DepthwiseConvolution.h"
 
 namespace signcheck {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Landmarks.h"
+#include "signcheck/Landmarks.h"
 
 namespace signcheck {
 

@@ -1,4 +1,4 @@
-#include "Reference.h"
+#include "signcheck/Reference.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Regions.h"
+#include "signcheck/Regions.h"
 
 #include <algorithm>
 #include <cmath>

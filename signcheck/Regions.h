@@ -2,7 +2,7 @@
 // detection or from the last frame's landmarks. The crop is turned so that the hand points up
 // in it, which is how the network was trained.
 #pragma once
-#include "HandTracker.h"
+#include "signcheck/HandTracker.h"
 
 namespace signcheck {
 

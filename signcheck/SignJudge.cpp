@@ -1,6 +1,6 @@
 // Order of the corrections: the hand's direction first (nothing else reads right while the
 // hand points the wrong way), then the thumb, then each finger by how far it is off.
-#include "SignJudge.h"
+#include "signcheck/SignJudge.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Features.h"
+#include "signcheck/Features.h"
 
 namespace signcheck {
 

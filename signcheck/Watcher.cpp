@@ -1,4 +1,4 @@
-#include "Watcher.h"
+#include "signcheck/Watcher.h"
 
 #include <chrono>
 #include <exception>

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "HandTracker.h"
+#include "signcheck/HandTracker.h"
 
 namespace signcheck {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/HeadlessApp.h"
-#include "Engine.h"
+#include "bench/support/HeadlessApp.h"
+#include "engine/Engine.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/Random.h"
-#include "particles/Particles.h"
+#include "engine/core/Random.h"
+#include "engine/particles/Particles.h"
 
 using namespace eng;
 

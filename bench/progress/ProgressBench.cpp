@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "../support/HeadlessApp.h"
-#include "Engine.h"
-#include "app/start.h"
+#include "app/Start.h"
+#include "bench/support/HeadlessApp.h"
+#include "engine/Engine.h"
+#include "engine/render/Renderer.h"
+#include "model/Calendar.h"
+#include "model/Database.h"
+#include "model/History.h"
+#include "model/Migrations.h"
 #include "model/Model.h"
-#include "model/calendar.h"
-#include "model/database.h"
-#include "model/history.h"
-#include "model/migrations.h"
-#include "model/player.h"
-#include "model/signs.h"
-#include "render/Renderer.h"
+#include "model/Player.h"
+#include "model/Signs.h"
 
 namespace {
 

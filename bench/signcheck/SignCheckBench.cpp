@@ -18,8 +18,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 
-#include "camera/PlaybackCamera.h"
-#include "core/Clock.h"
+#include "engine/camera/PlaybackCamera.h"
+#include "engine/core/Clock.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/DepthwiseConvolution.h"
 #include "signcheck/HandTracker.h"

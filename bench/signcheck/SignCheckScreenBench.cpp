@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "../../tests/signcheck/Pictures.h"
-#include "../support/HeadlessApp.h"
+#include "bench/support/HeadlessApp.h"
 #include "model/Model.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/SignJudge.h"
+#include "tests/signcheck/Pictures.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <optional>
 #include <string>
 
-#include "../../tests/signcheck/Alignment.h"
-#include "../../tests/signcheck/Pictures.h"
 #include "hand/Landmarks.h"
 #include "hand/Renderer.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/Reference.h"
 #include "signcheck/SignJudge.h"
+#include "tests/signcheck/Alignment.h"
+#include "tests/signcheck/Pictures.h"
 
 using namespace signcheck;
 

@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "Engine.h"
-#include "app/start.h"
+#include "app/Start.h"
+#include "engine/Engine.h"
+#include "engine/render/Renderer.h"
 #include "model/Model.h"
-#include "model/player.h"
-#include "render/Renderer.h"
+#include "model/Player.h"
 
 namespace bench {
 

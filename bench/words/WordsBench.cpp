@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/HeadlessApp.h"
+#include "bench/support/HeadlessApp.h"
 #include "model/Model.h"
-#include "model/word_answers.h"
+#include "model/WordAnswers.h"
 
 namespace {
 

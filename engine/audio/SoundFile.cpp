@@ -1,6 +1,6 @@
 // Sound file reading shared by the mixer and the headless backend, so both accept and refuse
 // the same files.
-#include "audio/SoundFile.h"
+#include "engine/audio/SoundFile.h"
 
 #include <neaacdec.h>
 

@@ -1,13 +1,13 @@
 // The cameras without hardware: none at all, and one whose every photo is a given JPEG file.
 // Both answer a capture from the next poll(), as a real camera answers later.
-#include "camera/Camera.h"
+#include "engine/camera/Camera.h"
 
 #include <deque>
 #include <fstream>
 #include <vector>
 
-#include "camera/PhotoFile.h"
-#include "core/Console.h"
+#include "engine/camera/PhotoFile.h"
+#include "engine/core/Console.h"
 
 namespace eng {
 

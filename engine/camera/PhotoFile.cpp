@@ -1,4 +1,4 @@
-#include "camera/PhotoFile.h"
+#include "engine/camera/PhotoFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "camera/Camera.h"
-#include "core/Clock.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Clock.h"
 
 namespace eng {
 

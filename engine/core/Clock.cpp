@@ -1,4 +1,4 @@
-#include "core/Clock.h"
+#include "engine/core/Clock.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
-#include "core/Console.h"
+#include "engine/core/Console.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/EventLog.h"
-#include "core/Utf8.h"
+#include "engine/core/EventLog.h"
+#include "engine/core/Utf8.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "core/EventLog.h"
+#include "engine/core/EventLog.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "display/ContentArea.h"
+#include "engine/display/ContentArea.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "display/Object.h"
+#include "engine/display/Object.h"
 
 #include <algorithm>
 #include <cassert>

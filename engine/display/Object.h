@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Blend.h"
+#include "engine/core/Blend.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "display/Shapes.h"
+#include "engine/display/Shapes.h"
 
 namespace eng {
 

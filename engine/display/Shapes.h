@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/Object.h"
+#include "engine/display/Object.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "driver/Driver.h"
+#include "engine/driver/Driver.h"
 
 #include <unistd.h>
 
@@ -11,11 +11,11 @@
 #include <iostream>
 #include <iterator>
 
-#include "Engine.h"
-#include "particles/Particles.h"
-#include "render/Renderer.h"
-#include "ui/Gui.h"
-#include "ui/Widgets.h"
+#include "engine/Engine.h"
+#include "engine/particles/Particles.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Widgets.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
 // Records each URL as it is sent, for the driver's "requests"; the work is the inner client's.
-#include "core/EventLog.h"
-#include "http/Http.h"
+#include "engine/core/EventLog.h"
+#include "engine/http/Http.h"
 
 namespace eng {
 

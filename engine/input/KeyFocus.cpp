@@ -1,10 +1,10 @@
-#include "input/KeyFocus.h"
+#include "engine/input/KeyFocus.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "input/Stage.h"
+#include "engine/input/Stage.h"
 
 namespace eng {
 

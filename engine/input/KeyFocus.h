@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/Shapes.h"
+#include "engine/display/Shapes.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "input/Stage.h"
+#include "engine/input/Stage.h"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/Object.h"
-#include "input/KeyFocus.h"
+#include "engine/display/Object.h"
+#include "engine/input/KeyFocus.h"
 
 namespace eng {
 

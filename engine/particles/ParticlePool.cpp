@@ -1,5 +1,5 @@
 // The particles' step and their hand-over to the renderer in runs.
-#include "particles/ParticlePool.h"
+#include "engine/particles/ParticlePool.h"
 
 #include <algorithm>
 #include <cmath>

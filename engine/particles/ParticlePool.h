@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "particles/Particles.h"
+#include "engine/particles/Particles.h"
 
 namespace eng::particles_impl {
 

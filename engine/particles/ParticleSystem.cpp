@@ -3,10 +3,10 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "core/Console.h"
-#include "core/Random.h"
-#include "particles/ParticlePool.h"
-#include "particles/Particles.h"
+#include "engine/core/Console.h"
+#include "engine/core/Random.h"
+#include "engine/particles/ParticlePool.h"
+#include "engine/particles/Particles.h"
 
 namespace eng {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/Audio.h"
-#include "core/Blend.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Blend.h"
 
 namespace eng {
 

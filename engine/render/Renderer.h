@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/ContentArea.h"
+#include "engine/display/ContentArea.h"
 
 namespace eng {
 

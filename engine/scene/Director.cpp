@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cassert>
 
-#include "Engine.h"
-#include "core/Console.h"
-#include "scene/Scene.h"
+#include "engine/Engine.h"
+#include "engine/core/Console.h"
+#include "engine/scene/Scene.h"
 
 namespace eng {
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "display/Object.h"
-#include "time/Scheduler.h"
+#include "engine/display/Object.h"
+#include "engine/time/Scheduler.h"
 
 namespace eng {
 

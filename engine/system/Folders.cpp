@@ -1,6 +1,6 @@
 // The desktop's folders: XDG base directories, the program's own folder, and moving an older
 // per-user folder into its new place without overwriting anything.
-#include "system/Folders.h"
+#include "engine/system/Folders.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/Console.h"
+#include "engine/core/Console.h"
 
 namespace fs = std::filesystem;
 

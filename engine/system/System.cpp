@@ -1,6 +1,6 @@
 // What the app learns of the device on the desktop: the environment's locale, its folders, the
 // machine's product name, each replaced by the driver's or the command line's choice.
-#include "system/System.h"
+#include "engine/system/System.h"
 
 #include <sys/utsname.h>
 
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/Console.h"
-#include "system/Folders.h"
-#include "system/sdl/SdlSystem.h"
+#include "engine/core/Console.h"
+#include "engine/system/Folders.h"
+#include "engine/system/sdl/SdlSystem.h"
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,10 @@
-#include "time/Scheduler.h"
+#include "engine/time/Scheduler.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/Clock.h"
-#include "display/Object.h"
+#include "engine/core/Clock.h"
+#include "engine/display/Object.h"
 
 namespace eng {
 

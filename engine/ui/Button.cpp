@@ -1,6 +1,6 @@
-#include "ui/Button.h"
+#include "engine/ui/Button.h"
 
-#include "input/Stage.h"
+#include "engine/input/Stage.h"
 
 namespace eng {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "display/Shapes.h"
+#include "engine/display/Shapes.h"
 
 namespace eng {
 

@@ -1,13 +1,13 @@
-#include "ui/Gui.h"
+#include "engine/ui/Gui.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "Engine.h"
-#include "core/Utf8.h"
-#include "ui/Button.h"
-#include "ui/Widgets.h"
+#include "engine/Engine.h"
+#include "engine/core/Utf8.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Widgets.h"
 
 namespace eng {
 

@@ -1,9 +1,9 @@
-#include "ui/Widgets.h"
+#include "engine/ui/Widgets.h"
 
 #include <algorithm>
 
-#include "core/Utf8.h"
-#include "ui/Gui.h"
+#include "engine/core/Utf8.h"
+#include "engine/ui/Gui.h"
 
 namespace eng {
 

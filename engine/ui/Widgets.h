@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/Shapes.h"
+#include "engine/display/Shapes.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "AppFixture.h"
+#include "tests/app/AppFixture.h"
 
 #include <SDL.h>
 #include <sqlite3.h>
@@ -7,16 +7,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "DriverProcess.h"
-#include "app/desktop.h"
-#include "app/start.h"
-#include "core/Console.h"
+#include "app/Desktop.h"
+#include "app/Start.h"
+#include "engine/core/Console.h"
+#include "model/Calendar.h"
+#include "model/Database.h"
 #include "model/Model.h"
-#include "model/calendar.h"
-#include "model/database.h"
-#include "model/player.h"
-#include "model/utility.h"
-#include "net/ranking_requests.h"
+#include "model/Player.h"
+#include "model/Utility.h"
+#include "net/RankingRequests.h"
+#include "tests/support/DriverProcess.h"
 
 namespace qtest {
 

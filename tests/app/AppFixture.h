@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Engine.h"
-#include "driver/Driver.h"
-#include "render/Renderer.h"
+#include "engine/Engine.h"
+#include "engine/driver/Driver.h"
+#include "engine/render/Renderer.h"
 
 namespace qtest {
 

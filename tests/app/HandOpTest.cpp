@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "DriverProcess.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <map>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
-#include "HttpStub.h"
 #include "model/Model.h"
-#include "net/ranking_requests.h"
+#include "net/RankingRequests.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
+#include "tests/support/HttpStub.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 
 #include <filesystem>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
-#include "HttpStub.h"
-#include "camera/Camera.h"
-#include "core/Base64.h"
-#include "model/translations.h"
-#include "net/ranking_requests.h"
-#include "ui/Gui.h"
-#include "ui/Widgets.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Base64.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Widgets.h"
+#include "model/Translations.h"
+#include "net/RankingRequests.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
+#include "tests/support/HttpStub.h"
 
 namespace {
 

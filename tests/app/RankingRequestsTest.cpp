@@ -2,8 +2,8 @@
 // server whatever bytes they hold.
 #include <gtest/gtest.h>
 
-#include "core/Base64.h"
-#include "net/ranking_requests.h"
+#include "engine/core/Base64.h"
+#include "net/RankingRequests.h"
 
 namespace {
 

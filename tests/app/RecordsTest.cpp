@@ -2,8 +2,8 @@
 // or adding anything, and the total the ranking server is sent.
 #include <gtest/gtest.h>
 
-#include "model/level_record.h"
-#include "model/player_info.h"
+#include "model/LevelRecord.h"
+#include "model/PlayerInfo.h"
 
 namespace {
 

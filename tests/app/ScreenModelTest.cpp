@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "EngineFixture.h"
+#include "engine/scene/Scene.h"
 #include "model/Model.h"
-#include "scene/Scene.h"
-#include "scenes/scene_table.h"
+#include "scenes/SceneTable.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
-#include "app/start.h"
+#include "app/Start.h"
 #include "model/Model.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <stdexcept>
 
-#include "input/Stage.h"
-#include "render/Renderer.h"
-#include "scenes/toggle.h"
+#include "engine/input/Stage.h"
+#include "engine/render/Renderer.h"
+#include "scenes/Toggle.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <tuple>
 
-#include "core/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "model/DataTexts.h"
-#include "model/progress_texts.h"
-#include "model/signs.h"
-#include "model/translations.h"
-#include "model/word_texts.h"
+#include "model/ProgressTexts.h"
+#include "model/Signs.h"
+#include "model/Translations.h"
+#include "model/WordTexts.h"
 
 namespace {
 

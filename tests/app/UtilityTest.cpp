@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
-#include "display/Shapes.h"
+#include "engine/display/Shapes.h"
 #include "model/Model.h"
-#include "model/utility.h"
-#include "scenes/photo_preview.h"
+#include "model/Utility.h"
+#include "scenes/PhotoPreview.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "DriverProcess.h"
-#include "HttpStub.h"
+#include "tests/support/DriverProcess.h"
+#include "tests/support/HttpStub.h"
 
 namespace boardtest {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "BoardFixture.h"
+#include "tests/board/BoardFixture.h"
 
 namespace boardtest {
 namespace {

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "BoardFixture.h"
-#include "quindle_server.h"
+#include "server/QuindleServer.h"
+#include "tests/board/BoardFixture.h"
 
 #ifndef QUINDLE_SERVER_BIN
 #error "QUINDLE_SERVER_BIN must name the quindle-server binary"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ParticleFixture.h"
-#include "scenes/ranking_board_glow.h"
+#include "scenes/RankingBoardGlow.h"
+#include "tests/particles/ParticleFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BoardFixture.h"
+#include "tests/board/BoardFixture.h"
 
 namespace boardtest {
 namespace {

@@ -1,7 +1,7 @@
 // Paging the ranking board by swipes, over lists that grow and shrink under the page.
 #include <algorithm>
 
-#include "BoardFixture.h"
+#include "tests/board/BoardFixture.h"
 
 namespace boardtest {
 namespace {

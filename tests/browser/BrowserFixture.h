@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverProcess.h"
+#include "tests/support/DriverProcess.h"
 
 namespace btest {
 

@@ -1,6 +1,6 @@
 // The sign browser as a child meets it: tiles that speak and open their card, arrows that step
 // round the set, home buttons that go one level up.
-#include "BrowserFixture.h"
+#include "tests/browser/BrowserFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "BrowserFixture.h"
+#include "tests/browser/BrowserFixture.h"
 
 namespace {
 

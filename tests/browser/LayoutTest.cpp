@@ -5,8 +5,8 @@
 #include <fstream>
 #include <map>
 
-#include "BrowserFixture.h"
 #include "hand/Landmarks.h"
+#include "tests/browser/BrowserFixture.h"
 #include "tools/signs/SignLayout.h"
 
 namespace {

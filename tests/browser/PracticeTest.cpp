@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "BrowserFixture.h"
+#include "tests/browser/BrowserFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "ChallengeFixture.h"
+#include "tests/challenge/ChallengeFixture.h"
 
 namespace {
 

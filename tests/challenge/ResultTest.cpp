@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ChallengeFixture.h"
-#include "HttpStub.h"
+#include "tests/challenge/ChallengeFixture.h"
+#include "tests/support/HttpStub.h"
 
 namespace {
 

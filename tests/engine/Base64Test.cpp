@@ -1,7 +1,7 @@
 // The one Base64 coder: RFC 4648's vectors both ways, and every other spelling refused.
 #include <gtest/gtest.h>
 
-#include "core/Base64.h"
+#include "engine/core/Base64.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/Console.h"
-#include "core/EventLog.h"
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "EngineFixture.h"
-#include "ui/Button.h"
+#include "engine/ui/Button.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The driver's op table: the engine's own ops, and the ops an app adds beside them.
 #include <gtest/gtest.h>
 
-#include "EngineFixture.h"
-#include "driver/Driver.h"
+#include "engine/driver/Driver.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "DriverProcess.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <filesystem>
 
-#include "../support/DriverProcess.h"
+#include "tests/support/DriverProcess.h"
 
 namespace qtest {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Engine.h"
-#include "render/Renderer.h"
+#include "engine/Engine.h"
+#include "engine/render/Renderer.h"
 
 namespace qtest {
 

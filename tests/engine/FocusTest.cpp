@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "ui/Gui.h"
-#include "ui/Widgets.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Widgets.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

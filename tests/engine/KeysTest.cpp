@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "ui/Gui.h"
+#include "engine/ui/Gui.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "Engine.h"
-#include "render/Renderer.h"
+#include "engine/Engine.h"
+#include "engine/render/Renderer.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "ui/Button.h"
+#include "engine/ui/Button.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // must give SDL_RenderGeometry's pixels exactly; the plain blit stays within SDL's blit rounding,
 // and the blended fill gives SDL's blended rectangles exactly, and a filled outline the pixels of
 // SDL's fan of triangles over it.
-#include "render/sdl/SoftwareBlit.h"
-#include "render/sdl/SoftwareFill.h"
+#include "engine/render/sdl/SoftwareBlit.h"
+#include "engine/render/sdl/SoftwareFill.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The text-editing overlay and the field it edits go away in either order without touching the
 // one already gone: when a screen removes its field, and when the engine closes mid-edit.
-#include "EngineFixture.h"
-#include "ui/Gui.h"
-#include "ui/Widgets.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Widgets.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Timers, tweens and frame callbacks on the virtual clock.
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 namespace {
 

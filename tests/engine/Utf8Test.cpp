@@ -1,7 +1,7 @@
 // The one UTF-8 decoder: which bytes make a character, and the cuts and repairs built on it.
 #include <gtest/gtest.h>
 
-#include "core/Utf8.h"
+#include "engine/core/Utf8.h"
 
 namespace {
 

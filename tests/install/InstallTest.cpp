@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "DriverProcess.h"
+#include "tests/support/DriverProcess.h"
 
 namespace fs = std::filesystem;
 

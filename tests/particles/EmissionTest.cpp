@@ -2,7 +2,7 @@
 #include <limits>
 #include <map>
 
-#include "ParticleFixture.h"
+#include "tests/particles/ParticleFixture.h"
 
 namespace eng::test {
 namespace {

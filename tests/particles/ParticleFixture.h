@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Random.h"
-#include "particles/Particles.h"
+#include "engine/core/Random.h"
+#include "engine/particles/Particles.h"
 
 namespace eng::test {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <tuple>
 
-#include "ParticleFixture.h"
+#include "tests/particles/ParticleFixture.h"
 
 namespace eng::test {
 namespace {

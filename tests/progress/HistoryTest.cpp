@@ -10,13 +10,13 @@
 #include <ctime>
 #include <filesystem>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
-#include "core/Console.h"
-#include "model/calendar.h"
-#include "model/database.h"
-#include "model/history.h"
-#include "model/migrations.h"
+#include "engine/core/Console.h"
+#include "model/Calendar.h"
+#include "model/Database.h"
+#include "model/History.h"
+#include "model/Migrations.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/mastery.h"
+#include "model/Mastery.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
 #include "model/DataTexts.h"
+#include "model/History.h"
+#include "model/Migrations.h"
 #include "model/Model.h"
-#include "model/history.h"
-#include "model/migrations.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

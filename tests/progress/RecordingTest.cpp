@@ -2,9 +2,9 @@
 // land in the answer history with the sign asked, the answer, the time taken and the mode.
 #include <gtest/gtest.h>
 
-#include "AppFixture.h"
+#include "model/History.h"
 #include "model/Model.h"
-#include "model/history.h"
+#include "tests/app/AppFixture.h"
 
 namespace {
 

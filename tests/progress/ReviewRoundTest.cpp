@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "core/Random.h"
-#include "model/review_round.h"
-#include "model/signs.h"
+#include "engine/core/Random.h"
+#include "model/ReviewRound.h"
+#include "model/Signs.h"
 
 namespace {
 

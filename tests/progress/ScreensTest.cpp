@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <set>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
+#include "model/Calendar.h"
+#include "model/Database.h"
+#include "model/History.h"
+#include "model/Migrations.h"
 #include "model/Model.h"
-#include "model/calendar.h"
-#include "model/database.h"
-#include "model/history.h"
-#include "model/migrations.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

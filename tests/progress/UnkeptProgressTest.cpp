@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
 #include "model/DataTexts.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "ServerFixture.h"
-#include "trusted_proxies.h"
+#include "server/TrustedProxies.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Runs tools/dev-services.sh.
-#include "DevServices.h"
+#include "tests/server/DevServices.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -8,11 +8,11 @@
 #include <future>
 #include <mutex>
 
-#include "ServerFixture.h"
-#include "countries.h"
-#include "ranking.h"
-#include "sqlite_store.h"
-#include "treap_rank_index.h"
+#include "server/Countries.h"
+#include "server/Ranking.h"
+#include "server/SqliteStore.h"
+#include "server/TreapRankIndex.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "ServerFixture.h"
+#include "tests/server/ServerFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime (its header is not installed with GCC 12).

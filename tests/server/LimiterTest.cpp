@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "rate_limiter.h"
+#include "server/RateLimiter.h"
 
 namespace quindle::server {
 namespace {

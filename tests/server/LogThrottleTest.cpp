@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LogThrottle.h"
+#include "server/LogThrottle.h"
 
 namespace quindle::server {
 namespace {

@@ -11,12 +11,12 @@
 #include <random>
 #include <thread>
 
-#include "DevServices.h"
-#include "ServerFixture.h"
-#include "pg_pool.h"
-#include "redis_pool.h"
-#include "redis_ranks.h"
-#include "shared_ranking.h"
+#include "server/PgPool.h"
+#include "server/RedisPool.h"
+#include "server/RedisRanks.h"
+#include "server/SharedRanking.h"
+#include "tests/server/DevServices.h"
+#include "tests/server/ServerFixture.h"
 
 extern char** environ;
 

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <thread>
 
-#include "ServerFixture.h"
-#include "ServerProcess.h"
-#include "settings.h"
+#include "server/Settings.h"
+#include "tests/server/ServerFixture.h"
+#include "tests/server/ServerProcess.h"
 
 namespace quindle::server::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "treap_rank_index.h"
+#include "server/TreapRankIndex.h"
 
 namespace quindle::server {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "ServerFixture.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

@@ -11,10 +11,10 @@
 #include <random>
 #include <thread>
 
-#include "DevServices.h"
-#include "ServerFixture.h"
-#include "redis_ranks.h"
-#include "sqlite_store.h"
+#include "server/RedisRanks.h"
+#include "server/SqliteStore.h"
+#include "tests/server/DevServices.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The six requests over real HTTP: what each one stores and answers, and the
 // refusals that must leave everything as it was.
-#include "ServerFixture.h"
-#include "core/Base64.h"
+#include "engine/core/Base64.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

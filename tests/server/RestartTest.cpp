@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "ServerFixture.h"
-#include "ServerProcess.h"
+#include "tests/server/ServerFixture.h"
+#include "tests/server/ServerProcess.h"
 
 namespace quindle::server::testing {
 namespace {

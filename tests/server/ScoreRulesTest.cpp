@@ -4,8 +4,8 @@
 // is accepted.
 #include <nlohmann/json.hpp>
 
-#include "ScoreRules.h"
-#include "ServerFixture.h"
+#include "server/ScoreRules.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

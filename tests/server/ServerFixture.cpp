@@ -1,5 +1,5 @@
 // The in-process server and its HTTP client.
-#include "ServerFixture.h"
+#include "tests/server/ServerFixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/Base64.h"
+#include "engine/core/Base64.h"
 
 namespace quindle::server::testing {
 

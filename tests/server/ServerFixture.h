@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "DevServices.h"
-#include "quindle_server.h"
+#include "server/QuindleServer.h"
+#include "tests/server/DevServices.h"
 
 namespace quindle::server::testing {
 

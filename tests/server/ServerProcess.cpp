@@ -1,5 +1,5 @@
 // The server binary as a child process.
-#include "ServerProcess.h"
+#include "tests/server/ServerProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

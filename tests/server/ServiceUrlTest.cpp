@@ -2,7 +2,7 @@
 // anything that is logged.
 #include <gtest/gtest.h>
 
-#include "service_url.h"
+#include "server/ServiceUrl.h"
 
 namespace quindle::server {
 namespace {

@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "ServerFixture.h"
-#include "pg_pool.h"
+#include "server/PgPool.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <set>
 #include <thread>
 
-#include "DevServices.h"
-#include "ServerFixture.h"
-#include "postgres_store.h"
-#include "sqlite_store.h"
+#include "server/PostgresStore.h"
+#include "server/SqliteStore.h"
+#include "tests/server/DevServices.h"
+#include "tests/server/ServerFixture.h"
 
 namespace quindle::server::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "write_queue.h"
+#include "server/WriteQueue.h"
 
 namespace quindle::server {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <sstream>
 
-#include "ads/Ads.h"
-#include "core/Clock.h"
-#include "core/EventLog.h"
+#include "engine/ads/Ads.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EventLog.h"
 
 using namespace eng;
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "audio/Audio.h"
-#include "core/Clock.h"
-#include "core/Console.h"
-#include "core/EventLog.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
 
 namespace fs = std::filesystem;
 using namespace eng;

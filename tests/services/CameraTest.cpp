@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "camera/Camera.h"
-#include "camera/Jpeg.h"
-#include "camera/v4l2/Frames.h"
-#include "core/Console.h"
-#include "core/EventLog.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/Jpeg.h"
+#include "engine/camera/v4l2/Frames.h"
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
 
 namespace fs = std::filesystem;
 using namespace eng;

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <map>
 
-#include "TestHttpServer.h"
-#include "core/EventLog.h"
-#include "http/Http.h"
+#include "engine/core/EventLog.h"
+#include "engine/http/Http.h"
+#include "tests/services/TestHttpServer.h"
 
 using namespace eng;
 

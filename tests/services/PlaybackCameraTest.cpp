@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "camera/Jpeg.h"
-#include "camera/PlaybackCamera.h"
-#include "core/Console.h"
-#include "core/EventLog.h"
+#include "engine/camera/Jpeg.h"
+#include "engine/camera/PlaybackCamera.h"
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
 
 namespace fs = std::filesystem;
 using namespace eng;

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <vector>
 
-#include "core/Clock.h"
-#include "core/Console.h"
-#include "core/EventLog.h"
-#include "system/Folders.h"
-#include "system/NativeAlert.h"
-#include "system/System.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
+#include "engine/system/Folders.h"
+#include "engine/system/NativeAlert.h"
+#include "engine/system/System.h"
 
 namespace fs = std::filesystem;
 using namespace eng;

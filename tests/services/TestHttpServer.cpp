@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "tests/services/TestHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

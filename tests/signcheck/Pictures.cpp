@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "tests/signcheck/Pictures.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <set>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
-#include "Pictures.h"
-#include "camera/PlaybackCamera.h"
+#include "engine/camera/PlaybackCamera.h"
+#include "model/History.h"
 #include "model/Model.h"
-#include "model/history.h"
+#include "tests/app/AppFixture.h"
+#include "tests/signcheck/Pictures.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <SDL_ttf.h>
 
-#include "core/Utf8.h"
-#include "model/sign_check_texts.h"
+#include "engine/core/Utf8.h"
+#include "model/SignCheckTexts.h"
 
 namespace {
 

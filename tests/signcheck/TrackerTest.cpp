@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "Alignment.h"
-#include "Pictures.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/Reference.h"
 #include "signcheck/Regions.h"
+#include "tests/signcheck/Alignment.h"
+#include "tests/signcheck/Pictures.h"
 
 namespace signcheck {
 namespace {

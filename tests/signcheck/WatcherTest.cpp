@@ -6,8 +6,8 @@
 #include <future>
 #include <stdexcept>
 
-#include "Pictures.h"
 #include "signcheck/Watcher.h"
+#include "tests/signcheck/Pictures.h"
 
 namespace signcheck {
 namespace {

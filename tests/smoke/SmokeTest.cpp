@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "DriverProcess.h"
-#include "HttpStub.h"
+#include "tests/support/DriverProcess.h"
+#include "tests/support/HttpStub.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DriverProcess.h"
+#include "tests/support/DriverProcess.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

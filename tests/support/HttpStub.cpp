@@ -1,4 +1,4 @@
-#include "HttpStub.h"
+#include "tests/support/HttpStub.h"
 
 #include <microhttpd.h>
 

@@ -1,6 +1,6 @@
 // The list the app ships: big enough, only what can be fingerspelled, every line good, nothing
 // of the block list, and enough words of every longest length and kind for a round.
-#include "model/word_list.h"
+#include "model/WordList.h"
 
 #include <gtest/gtest.h>
 

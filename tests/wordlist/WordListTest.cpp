@@ -1,6 +1,6 @@
 // The word list's loader on good and broken files, and the deck: which words it deals for a
 // longest length and a kind, no repeat within a round, and a round restored from used words.
-#include "model/word_list.h"
+#include "model/WordList.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

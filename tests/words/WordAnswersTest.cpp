@@ -4,9 +4,9 @@
 
 #include <SDL_ttf.h>
 
-#include "core/Utf8.h"
-#include "model/word_answers.h"
-#include "model/word_texts.h"
+#include "engine/core/Utf8.h"
+#include "model/WordAnswers.h"
+#include "model/WordTexts.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <set>
 
-#include "AppFixture.h"
-#include "DriverProcess.h"
+#include "engine/ui/Gui.h"
 #include "hand/Spelling.h"
-#include "model/player.h"
-#include "scenes/word_hand.h"
-#include "ui/Gui.h"
+#include "model/Player.h"
+#include "scenes/WordHand.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/DriverProcess.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <deque>
 
-#include "ads/Ads.h"
-#include "core/Clock.h"
-#include "core/EventLog.h"
+#include "engine/ads/Ads.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EventLog.h"
 
 namespace eng {
 

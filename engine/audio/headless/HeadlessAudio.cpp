@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "audio/Audio.h"
-#include "audio/SoundFile.h"
-#include "core/Clock.h"
-#include "core/Console.h"
-#include "core/EventLog.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/SoundFile.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Console.h"
+#include "engine/core/EventLog.h"
 
 namespace eng {
 

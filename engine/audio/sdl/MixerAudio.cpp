@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "audio/Audio.h"
-#include "audio/SoundFile.h"
-#include "core/Console.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/SoundFile.h"
+#include "engine/core/Console.h"
 
 namespace eng {
 

@@ -2,7 +2,7 @@
 // file is judged as the mixer would judge it.
 #include <SDL.h>
 
-#include "audio/SoundFile.h"
+#include "engine/audio/SoundFile.h"
 
 namespace eng::sound {
 

@@ -1,6 +1,6 @@
 // Frames are decoded on the main thread when asked for, one at a time: a video is read forward
 // and reopened when it loops, so a long recording never sits in memory whole.
-#include "camera/PlaybackCamera.h"
+#include "engine/camera/PlaybackCamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "camera/Jpeg.h"
-#include "camera/PhotoFile.h"
-#include "camera/playback/VideoReader.h"
-#include "core/Console.h"
+#include "engine/camera/Jpeg.h"
+#include "engine/camera/PhotoFile.h"
+#include "engine/camera/playback/VideoReader.h"
+#include "engine/core/Console.h"
 
 namespace eng {
 

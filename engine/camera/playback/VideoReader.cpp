@@ -1,4 +1,4 @@
-#include "camera/playback/VideoReader.h"
+#include "engine/camera/playback/VideoReader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "camera/Jpeg.h"
+#include "engine/camera/Jpeg.h"
 
 namespace eng::camera {
 

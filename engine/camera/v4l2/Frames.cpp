@@ -1,4 +1,4 @@
-#include "camera/v4l2/Frames.h"
+#include "engine/camera/v4l2/Frames.h"
 
 #include <algorithm>
 

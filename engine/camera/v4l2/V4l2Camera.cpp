@@ -14,11 +14,11 @@
 #include <mutex>
 #include <thread>
 
-#include "camera/Camera.h"
-#include "camera/Jpeg.h"
-#include "camera/PhotoFile.h"
-#include "camera/v4l2/Frames.h"
-#include "core/Console.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/Jpeg.h"
+#include "engine/camera/PhotoFile.h"
+#include "engine/camera/v4l2/Frames.h"
+#include "engine/core/Console.h"
 
 namespace eng {
 

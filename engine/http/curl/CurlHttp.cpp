@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "http/Http.h"
+#include "engine/http/Http.h"
 
 namespace eng {
 

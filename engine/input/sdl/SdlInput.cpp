@@ -1,13 +1,13 @@
-#include "input/sdl/SdlInput.h"
+#include "engine/input/sdl/SdlInput.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "Engine.h"
-#include "render/Renderer.h"
-#include "ui/Gui.h"
+#include "engine/Engine.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Gui.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
-#include "render/sdl/CanvasTextures.h"
+#include "engine/render/sdl/CanvasTextures.h"
 
-#include "display/Shapes.h"
+#include "engine/display/Shapes.h"
 
 namespace eng {
 

@@ -3,7 +3,7 @@
 // window kept its 450x720 while the app drew for 1366x768, and going back changed nothing SDL
 // could see. There the window is made borderless and moved and sized over its screen directly,
 // which the X server does itself when no manager stands between.
-#include "render/sdl/FullScreen.h"
+#include "engine/render/sdl/FullScreen.h"
 
 #include <SDL_syswm.h>
 

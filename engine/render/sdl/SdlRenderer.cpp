@@ -14,17 +14,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Console.h"
-#include "core/Utf8.h"
-#include "display/Shapes.h"
-#include "particles/Particles.h"
-#include "render/Renderer.h"
-#include "render/sdl/CanvasTextures.h"
-#include "render/sdl/FullScreen.h"
-#include "render/sdl/SoftwareBlit.h"
-#include "render/sdl/SoftwareFill.h"
-#include "render/sdl/StillTextures.h"
-#include "render/sdl/TextureVariants.h"
+#include "engine/core/Console.h"
+#include "engine/core/Utf8.h"
+#include "engine/display/Shapes.h"
+#include "engine/particles/Particles.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/sdl/CanvasTextures.h"
+#include "engine/render/sdl/FullScreen.h"
+#include "engine/render/sdl/SoftwareBlit.h"
+#include "engine/render/sdl/SoftwareFill.h"
+#include "engine/render/sdl/StillTextures.h"
+#include "engine/render/sdl/TextureVariants.h"
 
 namespace eng {
 namespace {

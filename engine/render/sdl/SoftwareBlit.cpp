@@ -2,9 +2,9 @@
 // comparing its output pixel for pixel: the pixels as TriangleRows.h takes them, the texel the
 // integer part of the barycentric mix of the corners' texels (0 and size - 1), then modulated,
 // premultiplied and blended with integer division by 255.
-#include "render/sdl/SoftwareBlit.h"
+#include "engine/render/sdl/SoftwareBlit.h"
 
-#include "render/sdl/TriangleRows.h"
+#include "engine/render/sdl/TriangleRows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The blended fill: every pixel takes the same blend, four at a time in 16-bit lanes where the
 // processor has them, else through a table per channel.
-#include "render/sdl/SoftwareFill.h"
+#include "engine/render/sdl/SoftwareFill.h"
 
-#include "render/sdl/TriangleRows.h"
+#include "engine/render/sdl/TriangleRows.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "render/sdl/StillTextures.h"
+#include "engine/render/sdl/StillTextures.h"
 
 #include <cstring>
 #if defined(__GLIBC__)

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "display/Shapes.h"
+#include "engine/display/Shapes.h"
 
 namespace eng {
 

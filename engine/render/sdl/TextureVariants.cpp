@@ -1,13 +1,13 @@
 // The software renderer's copies of stretched and turned pictures, made by the same code a direct
 // draw goes through (SDL's stretch, our triangles), so a blit of a copy puts the same pixels on
 // the screen.
-#include "render/sdl/TextureVariants.h"
+#include "engine/render/sdl/TextureVariants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "render/sdl/SoftwareBlit.h"
+#include "engine/render/sdl/SoftwareBlit.h"
 
 namespace eng {
 

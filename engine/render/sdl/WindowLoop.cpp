@@ -1,10 +1,10 @@
-#include "render/WindowLoop.h"
+#include "engine/render/WindowLoop.h"
 
 #include <SDL.h>
 
-#include "Engine.h"
-#include "input/sdl/SdlInput.h"
-#include "render/Renderer.h"
+#include "engine/Engine.h"
+#include "engine/input/sdl/SdlInput.h"
+#include "engine/render/Renderer.h"
 
 namespace eng {
 

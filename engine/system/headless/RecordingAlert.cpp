@@ -1,9 +1,9 @@
 // The platform alert under the driver and the tests: recorded, answered by nobody.
 #include <cmath>
 
-#include "core/Clock.h"
-#include "core/EventLog.h"
-#include "system/NativeAlert.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EventLog.h"
+#include "engine/system/NativeAlert.h"
 
 namespace eng {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/Console.h"
-#include "system/NativeAlert.h"
+#include "engine/core/Console.h"
+#include "engine/system/NativeAlert.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "system/sdl/SdlSystem.h"
+#include "engine/system/sdl/SdlSystem.h"
 
 #include <SDL.h>
 

@@ -315,7 +315,10 @@ Verdict judge(const Features& learner, const Features& target) {
             mean += (learner.bend[f] - target.bend[f]) / float(curved.size());
             if (std::abs(learner.bend[f] - target.bend[f]) > std::abs(learner.bend[most] - target.bend[most])) most = f;
         }
-        if (std::abs(mean) > kCurveSlack)
+        // Curved round to the thumb (D's loop) a real hand closes them further than drawn; the
+        // thumb's touch tells D from 1's fingers closed into the palm.
+        bool toThumb = target.thumb == ThumbPlace::Tip && learner.thumb == ThumbPlace::Tip;
+        if (mean > (toThumb ? kCurlSlack : kCurveSlack) || mean < -kCurveSlack)
             fingers.push_back({std::abs(mean), {mean > 0 ? K::Straighten : K::Bend, Finger(most)}});
     }
     std::stable_sort(fingers.begin(), fingers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -328,7 +331,10 @@ Verdict judge(const Features& learner, const Features& target) {
     // Apart or together once the rest is right.
     bool targetApart = target.spread > kApart;
     bool learnerApart = learner.spread > (targetApart ? kApart - kApartBand : kApart + kApartBand);
-    if (out.empty() && spreadMatters(target) && targetApart != learnerApart)
+    // A hand held sideways or down stacks its fingers toward the camera: the picture cannot
+    // tell how far apart they are.
+    bool upright = directionOf(target.pointing) == Direction::Up;
+    if (out.empty() && upright && spreadMatters(target) && targetApart != learnerApart)
         out.push_back({targetApart ? K::Spread : K::Together, Finger::Index});
     if (learner.tipsOnThumb != target.tipsOnThumb)
         out.push_back({target.tipsOnThumb ? K::TipsOnThumb : K::TipsInPalm, Finger::Index});

@@ -253,6 +253,8 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
              // Apart or together is told only when clearly off.
              {"u", "fingertips a little apart", [](Features& f) { f.spread = 1.44f; }, std::nullopt},
              {"u", "fingertips apart", [](Features& f) { f.spread = 1.6f; }, Correction{K::Together, Finger::Index}},
+             // Held sideways, the fingers stack toward the camera: their spread is not judged.
+             {"h", "fingertips read apart", [](Features& f) { f.spread = 1.8f; }, std::nullopt},
              {"v", "fingertips a little closer", [](Features& f) { f.spread = 1.43f; }, std::nullopt},
              {"v", "fingertips side by side", [](Features& f) { f.spread = 1.1f; },
               Correction{K::Spread, Finger::Index}},
@@ -288,13 +290,25 @@ TEST(Judge, ALookAlikeAsACameraReadsItIsRefused) {
                   f.pointing = {-0.98f, -0.2f, 0}, f.indexPointing = {-0.5f, -0.86f, 0};
               },
               std::nullopt},
-             // 1 read as D: the fingers D curves round to the thumb read closed into the palm, each
-             // within the slack of D's.
-             {"d", "middle, ring and little finger closed further",
+             // A real D's loop reads more closed than drawn, its middle fingertip still on the
+             // thumb's; 1 read as D has its fingers closed into the palm, the thumb holding them
+             // down: no touch, and opened as a whole they are no loop either.
+             {"d", "middle, ring and little finger closed further, the thumb on the middle finger",
               [](Features& f) {
                   for (int i = 2; i < kFingers; ++i) f.bend[i] += 0.22f;
               },
-              Correction{K::Straighten, Finger::Middle}},
+              std::nullopt},
+             {"d", "middle, ring and little finger closed further, the thumb across them",
+              [](Features& f) {
+                  for (int i = 2; i < kFingers; ++i) f.bend[i] += 0.22f;
+                  f.thumb = ThumbPlace::Across;
+              },
+              Correction{K::ThumbTouch, Finger::Middle}},
+             {"d", "middle, ring and little finger opened",
+              [](Features& f) {
+                  for (int i = 2; i < kFingers; ++i) f.bend[i] -= 0.2f;
+              },
+              Correction{K::Bend, Finger::Middle}},
              {"d", "one of them closed further", [](Features& f) { f.bend[3] += 0.22f; }, std::nullopt},
          }) {
         Features seen = target(c.target);

@@ -14,6 +14,7 @@
 #include "app/Start.h"
 #include "engine/Engine.h"
 #include "engine/camera/PlaybackCamera.h"
+#include "engine/core/Ascii.h"
 #include "engine/core/Console.h"
 #include "engine/driver/Driver.h"
 #include "engine/render/Renderer.h"
@@ -61,8 +62,7 @@ eng::FontSet fontsFor(const std::string& resources) {
 }
 
 bool isJpegName(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = eng::asciiLower(std::filesystem::path(path).extension().string());
     return ext == ".jpg" || ext == ".jpeg";
 }
 

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "hand/Motion.h"
+#include "hand/Points.h"
 #include "hand/PoseTable.h"
 
 namespace hand {
 
-// Wrist 0; thumb 1-4; index 5-8; middle 9-12; ring 13-16; pinky 17-20, each from its base joint
-// to its tip (the tip: the very end of the finger). Millimetres in the signer's frame: x toward
-// the signer's left (the viewer's right), y up, z toward the viewer, the wrist joint at the
-// origin of the still pose.
-using Landmarks = std::array<Vec3, 21>;
+// Landmarks (hand/Points.h) here are millimetres in the signer's frame: x toward the signer's left
+// (the viewer's right), y up, z toward the viewer, the wrist joint at the origin of the still
+// pose; a finger's tip is its very end.
 
 // The still pose's landmarks; a left hand's are the right hand's mirror image (x negated).
 Landmarks landmarks(const Pose& pose, bool leftHanded = false);

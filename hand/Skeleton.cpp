@@ -129,7 +129,7 @@ Skeleton forwardKinematics(const Hold& hold, const JointAngles& q) {
         float angle = 0;
         const float bend[3] = {q[fingerDof(f, kMcpFlex)], q[fingerDof(f, kPip)], q[fingerDof(f, kDip)]};
         Vec3 joint = g.mcp;
-        int lm = 1 + 4 * f;
+        int lm = baseLandmark(f);
         for (int k = 0; k < 3; ++k) {
             angle += bend[k];
             Vec3 along = straight * std::cos(angle) + kZ * std::sin(angle);

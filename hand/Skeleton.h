@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "hand/Points.h"
 #include "hand/Vec.h"
 
 namespace hand {
@@ -87,8 +88,8 @@ struct Skeleton {
 Skeleton forwardKinematics(const Hold& hold, const JointAngles& q);
 
 // The landmark of a chain's base joint and of its tip.
-constexpr int baseLandmark(int chain) { return 1 + 4 * chain; }
-constexpr int tipLandmark(int chain) { return 4 + 4 * chain; }
+constexpr int baseLandmark(int chain) { return landmarkIndex(chain, 0); }
+constexpr int tipLandmark(int chain) { return landmarkIndex(chain, 3); }
 
 // The fingertip's round end: centre and radius (chain kThumb..kPinky).
 inline Vec3 tipCentre(const Skeleton& s, int chain) { return s.bones[chain][2].b; }

@@ -3,10 +3,11 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace hand {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 inline float radians(float deg) { return deg * kPi / 180.0f; }
 inline float degrees(float rad) { return rad * 180.0f / kPi; }
 inline float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }

@@ -1,5 +1,6 @@
 // The text table: every key in all twelve languages. A language outside them falls back.
 #include "model/Translations.h"
+#include "engine/core/Ascii.h"
 
 #include <cctype>
 
@@ -231,8 +232,7 @@ std::string chineseScript(const std::string& lang) {
     for (size_t start = 0;;) {
         size_t cut = lang.find_first_of("-_", start);
         std::string part = lang.substr(start, cut - start);
-        for (char& c : part) c = char(std::tolower(static_cast<unsigned char>(c)));
-        parts.push_back(part);
+        parts.push_back(eng::asciiLower(part));
         if (cut == std::string::npos) break;
         start = cut + 1;
     }

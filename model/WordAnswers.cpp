@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Ascii.h"
 #include "engine/core/Console.h"
 #include "model/DataNotices.h"
 #include "model/Database.h"
@@ -15,7 +16,7 @@ std::string normalizedAnswer(const std::string& typed) {
     std::string out;
     for (char c : typed) {
         if (c == ' ' || c == '\t') continue;
-        out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        out += eng::asciiLower(c);
     }
     return out;
 }

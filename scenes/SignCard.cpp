@@ -4,6 +4,7 @@
 // the app as a left hand makes the sign.
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 
 #include "model/Player.h"
@@ -32,7 +33,7 @@ void paintResetIcon(eng::Canvas& canvas, int w, int h) {
     const int n = std::max(1, std::min(w, h));
     std::vector<uint8_t> px(size_t(n) * n * 4);
     const float c = float(n) / 2, unit = float(n) / 34;  // the picture is drawn on a 34-unit square
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float dx = (float(x) + 0.5f - c) / unit, dy = (float(y) + 0.5f - c) / unit;

@@ -11,11 +11,13 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/core/Console.h"
+#include "engine/core/Utf8.h"
 #include "hand/Landmarks.h"
 #include "hand/Renderer.h"
 #include "model/History.h"
@@ -95,7 +97,7 @@ std::vector<std::string> wrapLines(const std::string& text, const std::string& f
     std::string piece;
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        const size_t n = eng::utf8CharLength(text, i);
         piece += text.substr(i, n);
         i += n;
         if (c == ' ' || n >= 3) pieces.push_back(std::move(piece)), piece.clear();
@@ -219,7 +221,7 @@ void drawBox(std::vector<uint8_t>& px, int w, int h, float cx, float cy, float h
 // A ring around the centre, filled clockwise from the top as far as `share`.
 void drawRing(std::vector<uint8_t>& px, int n, float share, Rgba colour) {
     const float c = float(n) / 2, r = float(n) * 0.47f, line = std::max(2.0f, float(n) * 0.035f);
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     // Only pixels this near the circle may be covered (a pixel's margin for the rounding).
     const float near = line / 2 + 1.5f, inner2 = std::max(0.0f, r - near) * std::max(0.0f, r - near),
                 outer2 = (r + near) * (r + near);

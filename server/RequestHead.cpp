@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "engine/core/Ascii.h"
+
 namespace quindle::server {
 namespace {
 
@@ -38,16 +40,7 @@ bool isToken(std::string_view s) {
   return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool equalsIgnoringCase(std::string_view a, std::string_view b) { return eng::equalsAsciiNoCase(a, b); }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

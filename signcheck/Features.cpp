@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace signcheck {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 // Fingers bent more than this on average make a fist, where the thumb's place is read against
 // their front.
 constexpr float kFist = 0.45f;

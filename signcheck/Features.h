@@ -4,7 +4,7 @@
 #pragma once
 #include <array>
 
-#include "signcheck/Landmarks.h"
+#include "signcheck/HandPoints.h"
 
 namespace signcheck {
 

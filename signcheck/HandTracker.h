@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "signcheck/Landmarks.h"
+#include "signcheck/HandPoints.h"
 #include "signcheck/SignJudge.h"
 
 namespace signcheck {

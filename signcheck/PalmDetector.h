@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "signcheck/Landmarks.h"
+#include "signcheck/HandPoints.h"
 
 namespace signcheck {
 

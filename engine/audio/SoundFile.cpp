@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/core/Ascii.h"
+
 namespace eng::sound {
 
 namespace {
@@ -102,9 +104,7 @@ bool readStart(const std::string& file, size_t limit, std::vector<uint8_t>& byte
 bool hasExtension(const std::string& path, const char* ext) {
     std::string e(ext);
     if (path.size() < e.size()) return false;
-    return std::equal(e.begin(), e.end(), path.end() - e.size(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    return eng::equalsAsciiNoCase(std::string_view(path).substr(path.size() - e.size()), e);
 }
 
 bool decodeAac(const std::vector<uint8_t>& bytes, Pcm& out, std::string& error) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <numbers>
 
 namespace eng {
 
@@ -52,7 +53,7 @@ bool Affine::invert(Affine& out) const {
 }
 
 Affine Affine::of(float x, float y, float rotationDeg, float sx, float sy) {
-    float r = rotationDeg * float(M_PI) / 180.0f;
+    float r = rotationDeg * std::numbers::pi_v<float> / 180.0f;
     float cs = std::cos(r), sn = std::sin(r);
     Affine m;
     m.a = cs * sx;

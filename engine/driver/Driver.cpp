@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numbers>
 
 #include "engine/Engine.h"
 #include "engine/particles/Particles.h"
@@ -80,7 +81,7 @@ struct Walker {
         j["h"] = (b - t) * sy;
         // A mirrored object (one negative scale) is told as such, with the turn of its mirror image.
         const bool mirrored = m.a * m.d - m.b * m.c < 0;
-        float rot = (mirrored ? std::atan2(-m.b, -m.a) : std::atan2(m.b, m.a)) * 180.0f / float(M_PI);
+        float rot = (mirrored ? std::atan2(-m.b, -m.a) : std::atan2(m.b, m.a)) * 180.0f / std::numbers::pi_v<float>;
         if (std::fabs(rot) < 1e-4f) rot = 0;
         j["rotation"] = rot;
         if (mirrored) j["mirrored"] = true;
@@ -160,7 +161,7 @@ struct Walker {
                 for (const Sprite& s : run) {
                     float cx, cy;
                     // The centre of the picture, which the anchor may put off the position.
-                    float rad = s.rotation * float(M_PI) / 180.0f;
+                    float rad = s.rotation * std::numbers::pi_v<float> / 180.0f;
                     float off = (0.5f - s.anchorY) * s.height;
                     m.apply(s.x - std::sin(rad) * off, s.y + std::cos(rad) * off, cx, cy);
                     w.out.push_back({{"kind", "particle"},

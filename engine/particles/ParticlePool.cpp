@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <span>
 
 namespace eng::particles_impl {
@@ -22,8 +23,8 @@ inline float atan2Deg(float y, float x) {
     const float s = z * z;
     float r = z * (0.99997726f +
                    s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
-    r = ay > ax ? 1.57079637f - r : r;
-    r = x < 0 ? 3.14159274f - r : r;
+    r = ay > ax ? std::numbers::pi_v<float> / 2 - r : r;
+    r = x < 0 ? std::numbers::pi_v<float> - r : r;
     r = y < 0 ? -r : r;
     return r * kDegPerRad;
 }

@@ -1,6 +1,7 @@
 // Named particle types and emitters: emission windows, following, sounds and births.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <unordered_map>
 
 #include "engine/core/Console.h"
@@ -14,7 +15,6 @@ using namespace particles_impl;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // A hostile rate or a long stall (a minute in the background) must not eat the memory.
 constexpr size_t kMaxParticles = 1'000'000;
 // A looping emitter with a tiny cycle and a huge step would otherwise spin; the cycles beyond
@@ -171,11 +171,11 @@ void ParticleSystem::Impl::birth(const Emitter& e, uint32_t type) {
     speed *= e.scale;
     double direction = e.rotation;
     if (p.directionVariation != 0) direction += (random.real() - 0.5) * p.directionVariation;
-    const double theta = direction * kPi / 180.0;
+    const double theta = direction * std::numbers::pi / 180.0;
 
     double x = e.x, y = e.y;
     if (p.shape == ParticleType::Shape::Disc && p.radius > 0) {
-        const double angle = random.real() * 2 * kPi;
+        const double angle = random.real() * 2 * std::numbers::pi;
         const double distance = random.real() * p.radius * e.scale;
         x += std::cos(angle) * distance;
         y += std::sin(angle) * distance;

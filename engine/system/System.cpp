@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/core/Ascii.h"
 #include "engine/core/Console.h"
 #include "engine/system/Folders.h"
 #include "engine/system/sdl/SdlSystem.h"
@@ -129,8 +130,7 @@ void splitLocale(const std::string& localeId, std::string& language, std::string
         std::string part = id.substr(start, end - start);
         start = end + 1;
         if (first) {
-            for (char& c : part) c = char(std::tolower(static_cast<unsigned char>(c)));
-            language = part;
+            language = asciiLower(part);
             first = false;
             continue;
         }

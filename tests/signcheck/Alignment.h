@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "signcheck/Landmarks.h"
+#include "signcheck/HandPoints.h"
 
 namespace signcheck::test {
 

@@ -11,6 +11,7 @@
 #include "engine/camera/Jpeg.h"
 #include "engine/camera/PhotoFile.h"
 #include "engine/camera/playback/VideoReader.h"
+#include "engine/core/Ascii.h"
 #include "engine/core/Console.h"
 
 namespace eng {
@@ -24,8 +25,7 @@ constexpr int kMaxW = 640, kMaxH = 480;
 constexpr double kFolderRate = 30;
 
 bool isPicture(const fs::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = asciiLower(p.extension().string());
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
 }
 

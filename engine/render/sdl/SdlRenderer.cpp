@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <list>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -627,7 +628,7 @@ private:
                 {r - rad, t + rad, -90}, {r - rad, b - rad, 0}, {l + rad, b - rad, 90}, {l + rad, t + rad, 180}};
             for (auto& k : corners) {
                 for (int i = 0; i <= seg; ++i) {
-                    float a = (k.a0 + 90.0f * i / std::max(seg, 1)) * float(M_PI) / 180;
+                    float a = (k.a0 + 90.0f * i / std::max(seg, 1)) * std::numbers::pi_v<float> / 180;
                     float px = k.cx + rad * std::cos(a), py = k.cy + rad * std::sin(a);
                     SDL_FPoint p;
                     m.apply(px, py, p.x, p.y);

@@ -13,14 +13,14 @@ const char* const kFingerBones[3] = {"prox", "mid", "dist"};
 // The capsules a site stands for: one bone, a fingertip as a ball, or the palm's masses.
 int siteCapsules(const Skeleton& s, const Site& site, Capsule* out) {
     switch (site.kind) {
-        case Site::Bone: out[0] = s.bones[site.chain][site.bone]; return 1;
-        case Site::Tip: {
+        case Site::Kind::Bone: out[0] = s.bones[site.chain][site.bone]; return 1;
+        case Site::Kind::Tip: {
             Vec3 c = tipCentre(s, site.chain);
             float r = tipRadius(s, site.chain);
             out[0] = {c, c, r, r};
             return 1;
         }
-        case Site::Palm:
+        case Site::Kind::Palm:
             for (size_t i = 0; i < s.palm.size(); ++i) out[i] = s.palm[i];
             return int(s.palm.size());
     }
@@ -53,9 +53,9 @@ Closest closestSites(const Skeleton& s, const Site& a, const Site& b) {
 }  // namespace
 
 std::string siteName(const Site& s) {
-    if (s.kind == Site::Palm) return "palm";
+    if (s.kind == Site::Kind::Palm) return "palm";
     std::string n(1, kChainLetter[s.chain]);
-    if (s.kind == Site::Tip) return n + ".tip";
+    if (s.kind == Site::Kind::Tip) return n + ".tip";
     return n + "." + (s.chain == kThumb ? kThumbBones : kFingerBones)[s.bone];
 }
 

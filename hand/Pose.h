@@ -10,7 +10,7 @@ namespace hand {
 
 // A place on the hand that can touch another: a bone, a fingertip's round end, or the palm.
 struct Site {
-    enum Kind { Bone, Tip, Palm } kind = Palm;
+    enum class Kind { Bone, Tip, Palm } kind = Kind::Palm;
     int chain = 0;  // kThumb..kPinky for Bone and Tip
     int bone = 0;   // 0..2 from the base, for Bone
 };

@@ -144,7 +144,7 @@ int chainOfLetter(char c) {
 
 bool parseSite(const std::string& text, Site& site) {
     if (text == "palm") {
-        site = {Site::Palm, 0, 0};
+        site = {Site::Kind::Palm, 0, 0};
         return true;
     }
     if (text.size() < 3 || text[1] != '.') return false;
@@ -152,14 +152,14 @@ bool parseSite(const std::string& text, Site& site) {
     if (chain < 0) return false;
     std::string part = text.substr(2);
     if (part == "tip") {
-        site = {Site::Tip, chain, 0};
+        site = {Site::Kind::Tip, chain, 0};
         return true;
     }
     const char* const thumb[3] = {"meta", "prox", "dist"};
     const char* const finger[3] = {"prox", "mid", "dist"};
     for (int b = 0; b < 3; ++b)
         if (part == (chain == kThumb ? thumb : finger)[b]) {
-            site = {Site::Bone, chain, b};
+            site = {Site::Kind::Bone, chain, b};
             return true;
         }
     return false;
@@ -192,7 +192,7 @@ Pose readRow(const Row& row) {
     parseContacts(row, pose);
     // A curled finger is closed: its tip rests on the palm.
     for (int f = kIndex; f <= kPinky; ++f)
-        if (pose.curled[size_t(f)]) pose.contacts.push_back({{Site::Tip, f, 0}, {Site::Palm, 0, 0}});
+        if (pose.curled[size_t(f)]) pose.contacts.push_back({{Site::Kind::Tip, f, 0}, {Site::Kind::Palm, 0, 0}});
     const std::string& ext = row.cols[kExtendedCol];
     if (ext != "-")
         for (char c : ext) {

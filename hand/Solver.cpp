@@ -18,7 +18,7 @@ constexpr float kNearGap = 15;
 
 int chainOf(int dof) { return dof < kFingerDofs ? kThumb : kIndex + (dof - kFingerDofs) / kPerFinger; }
 bool touchesChain(const Contact& c, int chain) {
-    auto on = [chain](const Site& s) { return s.kind != Site::Palm && s.chain == chain; };
+    auto on = [chain](const Site& s) { return s.kind != Site::Kind::Palm && s.chain == chain; };
     return on(c.a) || on(c.b);
 }
 
@@ -104,9 +104,10 @@ const std::vector<Contact>& collisionPairs() {
         for (int c1 = 0; c1 < kChains; ++c1)
             for (int c2 = c1 + 1; c2 < kChains; ++c2)
                 for (int b1 = 0; b1 < 3; ++b1)
-                    for (int b2 = 0; b2 < 3; ++b2) out.push_back({{Site::Bone, c1, b1}, {Site::Bone, c2, b2}});
+                    for (int b2 = 0; b2 < 3; ++b2)
+                        out.push_back({{Site::Kind::Bone, c1, b1}, {Site::Kind::Bone, c2, b2}});
         for (int c = 0; c < kChains; ++c)
-            for (int b = 1; b < 3; ++b) out.push_back({{Site::Bone, c, b}, {Site::Palm, 0, 0}});
+            for (int b = 1; b < 3; ++b) out.push_back({{Site::Kind::Bone, c, b}, {Site::Kind::Palm, 0, 0}});
         return out;
     }();
     return pairs;

@@ -127,14 +127,14 @@ SpellingFrame Spelling::at(float seconds) const {
         f.offset = l.place;
         if (l.pose->motion != Motion::None && s >= l.moveFrom) {
             f.t = s >= l.moveTo ? 1 : (s - l.moveFrom) / (l.moveTo - l.moveFrom);
-            f.phase = s >= l.moveTo ? SpellingFrame::Hold : SpellingFrame::Movement;
+            f.phase = s >= l.moveTo ? SpellingFrame::Phase::Hold : SpellingFrame::Phase::Movement;
             f.seconds = movementSeconds(i, f.t);
         }
     } else {
         const SpelledLetter& next = letters_[i + 1];
         const float u = (s - l.end) / (next.start - l.end);
         const float e = ease(u);
-        f.phase = SpellingFrame::Move;
+        f.phase = SpellingFrame::Phase::Move;
         f.t = u;
         f.offset = lerp(endOffset(i), next.place, e);
         if (next.repeat == Repeat::None) {

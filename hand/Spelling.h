@@ -34,7 +34,7 @@ struct SpelledLetter {
 
 // What the hand shows at one moment.
 struct SpellingFrame {
-    enum Phase { Hold, Movement, Move } phase = Hold;
+    enum class Phase { Hold, Movement, Move } phase = Phase::Hold;
     int letter = 0;     // Hold, Movement: the letter shown; Move: the letter moved from
     float t = 0;        // Movement: 0..1 along J's or Z's movement; Move: 0..1 to the next letter
     Pose pose;          // the pose to draw (a letter's own pose while it holds or moves)

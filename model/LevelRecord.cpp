@@ -11,7 +11,7 @@ namespace {
 constexpr long long kScoreLimit = 1LL << 60;
 constexpr long long kTotalLimit = 1LL << 61;
 
-enum Member { kHighscore, kComplete, kStar, kScoreTotal };
+enum class Member { Highscore, Complete, Star, ScoreTotal };
 constexpr const char* kNames[] = {"highscore", "complete", "star", "score_total"};
 
 std::optional<long long> storedScore(const nlohmann::json& v) {
@@ -27,10 +27,10 @@ std::optional<long long> storedScore(const nlohmann::json& v) {
 // Takes member `m` out of `others` into its field when `read` accepts its value.
 template <class Read>
 void take(LevelRecord& r, Member m, Read read) {
-    auto it = r.others.find(kNames[m]);
+    auto it = r.others.find(kNames[size_t(m)]);
     if (it == r.others.end() || !read(*it)) return;
     r.others.erase(it);
-    r.held.set(m);
+    r.held.set(size_t(m));
 }
 
 bool readScore(const nlohmann::json& v, long long& out) {
@@ -43,13 +43,13 @@ LevelRecord readRecord(const nlohmann::json& stored) {
     LevelRecord r;
     if (!stored.is_object()) return r;
     r.others = stored;
-    take(r, kHighscore, [&r](const nlohmann::json& v) { return readScore(v, r.highscore); });
-    take(r, kComplete, [&r](const nlohmann::json& v) {
+    take(r, Member::Highscore, [&r](const nlohmann::json& v) { return readScore(v, r.highscore); });
+    take(r, Member::Complete, [&r](const nlohmann::json& v) {
         if (v.is_boolean()) r.complete = v.get<bool>();
         return v.is_boolean();
     });
-    take(r, kStar, [&r](const nlohmann::json& v) { return readScore(v, r.star); });
-    take(r, kScoreTotal, [&r](const nlohmann::json& v) { return readScore(v, r.scoreTotal); });
+    take(r, Member::Star, [&r](const nlohmann::json& v) { return readScore(v, r.star); });
+    take(r, Member::ScoreTotal, [&r](const nlohmann::json& v) { return readScore(v, r.scoreTotal); });
     return r;
 }
 

@@ -83,7 +83,7 @@ void WordHand::advance(double ms) {
 double WordHand::drawnSeconds() const {
     const double s = elapsedMs_ / 1000;
     const hand::SpellingFrame f = spelling_->at(float(s));
-    if (f.phase != hand::SpellingFrame::Move) return s;
+    if (f.phase != hand::SpellingFrame::Phase::Move) return s;
     const auto& letters = spelling_->letters();
     const float from = letters[size_t(f.letter)].end, to = letters[size_t(f.letter) + 1].start;
     return from + (to - from) * std::round(f.t * kMoveSteps) / kMoveSteps;
@@ -93,10 +93,10 @@ long long WordHand::shownKey() const {
     if (!spelling_) return -1;
     const hand::SpellingFrame f = spelling_->at(float(drawnSeconds()));
     // J and Z move on the kept mesh: every frame of their movement is drawn.
-    const long long sub = f.phase == hand::SpellingFrame::Movement ? std::lround(f.t * 1000)
-                          : f.phase == hand::SpellingFrame::Move   ? std::lround(f.t * kMoveSteps)
-                                                                   : (f.t >= 1 ? 1 : 0);
-    return ((f.letter * 3LL + f.phase) * 2000 + sub) * 2 + (finished() ? 1 : 0);
+    const long long sub = f.phase == hand::SpellingFrame::Phase::Movement ? std::lround(f.t * 1000)
+                          : f.phase == hand::SpellingFrame::Phase::Move   ? std::lround(f.t * kMoveSteps)
+                                                                          : (f.t >= 1 ? 1 : 0);
+    return ((f.letter * 3LL + int(f.phase)) * 2000 + sub) * 2 + (finished() ? 1 : 0);
 }
 
 void WordHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
@@ -123,8 +123,8 @@ void WordHand::paint(eng::Canvas& canvas, int pixelWidth, int pixelHeight) {
     const hand::SpellingFrame f = spelling_->at(float(drawnSeconds()));
     const int size = std::max(1, std::min(pixelWidth, pixelHeight));
     options.seconds = f.seconds;
-    const bool between =
-        f.phase == hand::SpellingFrame::Move && spelling_->letters()[size_t(f.letter) + 1].repeat == hand::Repeat::None;
+    const bool between = f.phase == hand::SpellingFrame::Phase::Move &&
+                         spelling_->letters()[size_t(f.letter) + 1].repeat == hand::Repeat::None;
     if (between) {
         options.meshCell = kMovingCell;
         movingRenderer().draw(f.pose, view, f.framing, std::max(1, size / 2), picture, options);

@@ -511,7 +511,7 @@ public:
             s["elapsed_ms"] = hand_.elapsedMs();
             s["duration_ms"] = hand_.durationMs();
             s["left_handed"] = hand_.leftHanded();
-            s["frame"] = {{"phase", kFrame[f.phase]},
+            s["frame"] = {{"phase", kFrame[int(f.phase)]},
                           {"letter", f.letter},
                           {"sign", f.pose.sign},
                           {"t", f.t},

@@ -53,7 +53,7 @@ private:
     std::optional<Features> target_;
     Track track_;
     std::deque<std::pair<double, Features>> shapes_;  // the features of the track's frames
-    Hold hold_;                                       // a still sign's
+    HoldTimer hold_;                                  // a still sign's
     bool movedAccepted_ = false;                      // a moving sign's
 };
 

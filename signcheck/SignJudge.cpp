@@ -342,7 +342,7 @@ Verdict judge(const Features& learner, const Features& target) {
     return v;
 }
 
-bool Hold::update(bool right, double nowMs) {
+bool HoldTimer::update(bool right, double nowMs) {
     if (accepted_) return false;
     if (!right) {
         since_ = -1;
@@ -354,12 +354,12 @@ bool Hold::update(bool right, double nowMs) {
     return true;
 }
 
-void Hold::reset() {
+void HoldTimer::reset() {
     since_ = -1;
     accepted_ = false;
 }
 
-double Hold::progress(double nowMs) const {
+double HoldTimer::progress(double nowMs) const {
     if (accepted_) return 1;
     if (since_ < 0) return 0;
     return std::clamp((nowMs - since_) / kHoldMs, 0.0, 1.0);

@@ -59,7 +59,7 @@ struct Verdict {
 Verdict judge(const Features& learner, const Features& target);
 
 // "Right" for kHoldMs without a break is accepted, once; a wrong frame starts the wait again.
-class Hold {
+class HoldTimer {
 public:
     static constexpr double kHoldMs = 600;
     // True on the one update where the sign becomes accepted.

@@ -52,7 +52,7 @@ TEST(PoseTable, EveryRowHoldsWhatItClaims) {
             if (p.curled[size_t(f)]) {  // closed into the palm
                 float total = flexionOf(p, f, kMcpFlex) + flexionOf(p, f, kPip) + flexionOf(p, f, kDip);
                 EXPECT_GT(total, 200.0f) << "finger " << f << " is not closed";
-                EXPECT_LE(surfaceGap(s, {Site::Tip, f, 0}, {Site::Palm, 0, 0}), kTouchTolerance)
+                EXPECT_LE(surfaceGap(s, {Site::Kind::Tip, f, 0}, {Site::Kind::Palm, 0, 0}), kTouchTolerance)
                     << "finger " << f << " does not reach the palm";
             }
         }
@@ -68,7 +68,7 @@ TEST(PoseTable, TipContactsBringTheTipsTogether) {
     // pads' own size allows.
     for (const Pose& p : signs().poses())
         for (const Contact& c : p.contacts)
-            if (c.a.kind == Site::Tip && c.b.kind == Site::Tip) {
+            if (c.a.kind == Site::Kind::Tip && c.b.kind == Site::Kind::Tip) {
                 auto lm = skeleton(p).landmarks;
                 float d = length(lm[size_t(tipLandmark(c.a.chain))] - lm[size_t(tipLandmark(c.b.chain))]);
                 EXPECT_LT(d, 16.0f) << p.sign << " " << contactName(c);

@@ -428,8 +428,8 @@ TEST(Judge, ALeftHandMirroredIsTheRightHandsSign) {
     EXPECT_TRUE(judge(featuresOf(mirrored(left)), target("t")).right);
 }
 
-TEST(Hold, AcceptsOnceAfterAnUnbrokenHold) {
-    Hold h;
+TEST(HoldTimer, AcceptsOnceAfterAnUnbrokenHold) {
+    HoldTimer h;
     struct Step {
         double at;
         bool right, accepted;

@@ -170,7 +170,7 @@ TEST(Attempt, AStillSignIsAcceptedOnceAfterItsHold) {
     Attempt a("b");
     Outcome o = attempt(a, drawnFrames("b", {.noise = 1}, 1.5f));
     EXPECT_EQ(o.accepted, 1);
-    EXPECT_GE(o.firstMs, Hold::kHoldMs);
+    EXPECT_GE(o.firstMs, HoldTimer::kHoldMs);
     EXPECT_TRUE(a.accepted());
     // No hand: nothing to correct, and the acceptance stays until the next sign.
     EXPECT_TRUE(a.update(2000, std::nullopt).corrections.empty());

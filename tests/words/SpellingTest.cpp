@@ -50,11 +50,11 @@ TEST(Spelling, EachLetterHeldInTurnAtOneThreeAndEightLettersASecond) {
             float seconds;
             SpellingFrame::Phase phase;
             const char* sign;
-        } cases[] = {{0, SpellingFrame::Hold, "c"},        {0.99f * T, SpellingFrame::Hold, "c"},
-                     {1.1f * T, SpellingFrame::Move, "c"}, {1.3f * T, SpellingFrame::Move, "a"},
-                     {1.5f * T, SpellingFrame::Hold, "a"}, {2.1f * T, SpellingFrame::Move, "a"},
-                     {2.5f * T, SpellingFrame::Hold, "b"}, {3.5f * T, SpellingFrame::Hold, "s"},
-                     {9.0f * T, SpellingFrame::Hold, "s"}};
+        } cases[] = {{0, SpellingFrame::Phase::Hold, "c"},        {0.99f * T, SpellingFrame::Phase::Hold, "c"},
+                     {1.1f * T, SpellingFrame::Phase::Move, "c"}, {1.3f * T, SpellingFrame::Phase::Move, "a"},
+                     {1.5f * T, SpellingFrame::Phase::Hold, "a"}, {2.1f * T, SpellingFrame::Phase::Move, "a"},
+                     {2.5f * T, SpellingFrame::Phase::Hold, "b"}, {3.5f * T, SpellingFrame::Phase::Hold, "s"},
+                     {9.0f * T, SpellingFrame::Phase::Hold, "s"}};
         for (const At& a : cases) {
             const SpellingFrame f = s.at(a.seconds);
             EXPECT_EQ(f.phase, a.phase) << a.seconds / T;
@@ -73,7 +73,7 @@ TEST(Spelling, TheHandMovesThroughThePosesBetweenTwoShapesWithoutAJump) {
     const hand::Pose& to = *a.pose;
     // Half way the hand is in between, far from both shapes.
     const SpellingFrame mid = s.at((c.end + a.start) / 2);
-    EXPECT_EQ(mid.phase, SpellingFrame::Move);
+    EXPECT_EQ(mid.phase, SpellingFrame::Phase::Move);
     EXPECT_GT(angleGap(mid.pose, from), 0.1f);
     EXPECT_GT(angleGap(mid.pose, to), 0.1f);
     // Every step of 2 ms changes the points of the hand by little, from the first shape to the next.
@@ -127,10 +127,10 @@ TEST(Spelling, JAndZDrawTheirMovementAndTheNextShapeStartsWhereItEnded) {
                 EXPECT_GT(l.moveTo, l.moveFrom);
                 EXPECT_LT(l.moveTo, l.end);
                 const SpellingFrame before = s.at((l.start + l.moveFrom) / 2);
-                EXPECT_EQ(before.phase, SpellingFrame::Hold);
+                EXPECT_EQ(before.phase, SpellingFrame::Phase::Hold);
                 EXPECT_EQ(hand::movementAt(l.pose->motion, before.seconds), 0);
                 const SpellingFrame half = s.at((l.moveFrom + l.moveTo) / 2);
-                EXPECT_EQ(half.phase, SpellingFrame::Movement);
+                EXPECT_EQ(half.phase, SpellingFrame::Phase::Movement);
                 EXPECT_NEAR(half.t, 0.5f, 1e-3f);
                 EXPECT_NEAR(hand::movementAt(l.pose->motion, half.seconds), 0.5f, 1e-3f);
                 const SpellingFrame done = s.at(l.end);
@@ -138,7 +138,7 @@ TEST(Spelling, JAndZDrawTheirMovementAndTheNextShapeStartsWhereItEnded) {
                 if (i + 1 == s.letters().size()) continue;
                 // The move on begins where the movement left the hand, turn and place.
                 const SpellingFrame leaving = s.at(l.end + 1e-5f);
-                EXPECT_EQ(leaving.phase, SpellingFrame::Move);
+                EXPECT_EQ(leaving.phase, SpellingFrame::Phase::Move);
                 EXPECT_LT(pointGap(placed(done), placed(leaving)), 0.5f);
             }
         }

@@ -17,6 +17,8 @@ inline constexpr const char* kDesktopId = "org.quindle.Quindle";
 inline constexpr const char* kWindowIcon = "icon/quindle@2x.png";
 
 inline const eng::AppFolders kAppFolders{
-    "quindle", QUINDLE_RESOURCES_BESIDE_PROGRAM, "manifest.txt", {"Quindle/Quindle"}};
+    "quindle", QUINDLE_RESOURCES_BESIDE_PROGRAM, "manifest.txt", {"Quindle/Quindle"}, "QuindleDocuments"};
+// What the ranking server's log sees of the app.
+inline constexpr const char* kUserAgent = "Quindle/1.80";
 
 }  // namespace quindle

@@ -1,7 +1,5 @@
 // quindle: picks the backends (the one place that does), builds the engine, starts the app and
 // runs it in a window or under the driver.
-#include <SDL.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "engine/driver/Driver.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/WindowLoop.h"
+#include "engine/system/Platform.h"
 #include "model/Database.h"
 #include "model/Model.h"
 #include "model/Player.h"
@@ -83,17 +82,6 @@ std::unique_ptr<eng::Camera> chooseCamera(const quindle::Options& o, const eng::
     return eng::makeNoCamera();
 }
 
-// Whether a window can be shown. SDL would otherwise settle for a driver that draws nowhere and
-// the app would run unseen, holding the player's database. A video driver named in the
-// environment is the developer's choice and is taken as it is.
-bool hasDisplay() {
-    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,20 +100,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!opt.driver && !hasDisplay()) {
+    // Without a display the app would run unseen, holding the player's database.
+    if (!opt.driver && !eng::hasDisplay()) {
         std::fprintf(stderr,
                      "quindle: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                      "--driver runs without one\n");
         return 1;
     }
-    if (opt.driver) {
-        // Nothing may reach a screen or a sound card under the driver.
-        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    SDL_SetMainReady();
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "quindle: SDL: %s\n", SDL_GetError());
+    if (std::string why = eng::startPlatform({opt.driver, quindle::kDesktopId}); !why.empty()) {
+        std::fprintf(stderr, "quindle: SDL: %s\n", why.c_str());
         return 1;
     }
 
@@ -139,7 +122,7 @@ int main(int argc, char** argv) {
         // querySystem or the check above has said what is missing; without pictures and sounds
         // there is no app.
         eng::setConsoleLog(nullptr);
-        SDL_Quit();
+        eng::stopPlatform();
         return 1;
     }
     eng::ContentArea area = eng::chooseContentArea(sys.model, sys.screenW, sys.screenH);
@@ -148,10 +131,6 @@ int main(int argc, char** argv) {
     eng::RealClock rclock;
     eng::Clock& clock = opt.driver ? static_cast<eng::Clock&>(vclock) : static_cast<eng::Clock&>(rclock);
 
-    // The desktop matches the window to the app's menu entry by this id (X11's class, Wayland's
-    // app id); a value in the environment wins.
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", quindle::kDesktopId, 0);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", quindle::kDesktopId, 0);
     std::unique_ptr<eng::Renderer> renderer = opt.driver
                                                   ? eng::Renderer::createOffscreen(sys.screenW, sys.screenH)
                                                   : eng::Renderer::createWindow("Quindle", sys.screenW, sys.screenH);
@@ -166,11 +145,11 @@ int main(int argc, char** argv) {
 
     eng::Services services;
     if (!opt.driver) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) services.audio = eng::makeMixerAudio(sys.resourceDir);
+        if (eng::startAudioDevice()) services.audio = eng::makeMixerAudio(sys.resourceDir);
         if (!services.audio) eng::consoleLine("Audio: no sound device; muted");
     }
     if (!services.audio) services.audio = eng::makeHeadlessAudio(sys.resourceDir, clock, log);
-    services.http = eng::makeRecordingHttp(eng::makeCurlHttp(), log);
+    services.http = eng::makeRecordingHttp(eng::makeCurlHttp({}, quindle::kUserAgent), log);
     services.camera = chooseCamera(opt, clock);
     services.ads = eng::makeDesktopAds(opt.fakeAds, clock, log);
     services.alert = opt.driver ? eng::makeRecordingAlert(clock, log) : eng::makeSdlAlert();
@@ -196,6 +175,6 @@ int main(int argc, char** argv) {
     }
     eng::setConsoleLog(nullptr);
     renderer.reset();
-    SDL_Quit();
+    eng::stopPlatform();
     return code;
 }

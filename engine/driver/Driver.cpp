@@ -364,9 +364,9 @@ json Driver::opFind(const json& cmd) {
 }
 
 json Driver::opState(const json&) {
-    json s = appState_ ? appState_() : json::object();
-    json answer = {
-        {"ok", true}, {"globals", s.value("globals", json::object())}, {"myapp", s.value("myapp", json::object())}};
+    json answer = {{"ok", true}};
+    if (json s = appState_ ? appState_() : json::object(); s.is_object())
+        for (auto& [key, value] : s.items()) answer[key] = value;
     Scene* sc = engine_.director().current();
     answer["scene_state"] = sc ? sc->state() : json::object();
     answer["full_screen"] = renderer_.fullScreen();

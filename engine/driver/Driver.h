@@ -16,7 +16,8 @@ class VirtualClock;
 
 class Driver {
 public:
-    // `appState` gives the members "globals" and "myapp" of the `state` answer.
+    // `appState` gives the app's own members of the `state` answer, an object whose members are
+    // copied into it as they are.
     Driver(Engine& engine, VirtualClock& clock, Renderer& renderer, int fps, std::function<nlohmann::json()> appState);
     // Reads commands until "quit" or the end of input. Returns the process exit code.
     int run(std::istream& in, std::ostream& out);

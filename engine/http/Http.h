@@ -44,7 +44,8 @@ public:
     virtual size_t waitArrived(int timeoutMs) = 0;
 };
 
-std::unique_ptr<Http> makeCurlHttp(const HttpLimits& limits = {});
+// `userAgent`: what the servers are told the client is; empty sends none.
+std::unique_ptr<Http> makeCurlHttp(const HttpLimits& limits = {}, std::string userAgent = "");
 // Wraps another client and records every URL sent in `log` ("requests").
 std::unique_ptr<Http> makeRecordingHttp(std::unique_ptr<Http> inner, EventLog& log);
 

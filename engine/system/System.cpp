@@ -75,8 +75,9 @@ std::string ensureFolder(const std::string& dir) {
 std::string defaultDocuments(const AppFolders& folders) {
     std::string base = userFolder(UserFolder::Data);
     if (base.empty()) {
-        consoleLine("System: no per-user folder (neither $XDG_DATA_HOME nor $HOME); using ./QuindleDocuments");
-        return ensureFolder("QuindleDocuments");
+        consoleLine("System: no per-user folder (neither $XDG_DATA_HOME nor $HOME); using ./" +
+                    folders.homelessDocuments);
+        return ensureFolder(folders.homelessDocuments);
     }
     std::string dir = base + "/" + folders.name;
     for (const std::string& former : folders.formerDocuments) {

@@ -32,6 +32,8 @@ struct AppFolders {
     // Per-user folders of older versions, relative to $XDG_DATA_HOME; their files move into the
     // documents folder the first time it is asked for.
     std::vector<std::string> formerDocuments;
+    // The documents folder, relative to the working folder, for a user with no home.
+    std::string homelessDocuments = "Documents";
 };
 
 // Each member set here replaces what the system reports.

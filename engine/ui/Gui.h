@@ -46,8 +46,8 @@ public:
     // Removes every text field the kit made (the screens' hide steps ask for this).
     void removeAllFields();
 
-    std::string theme = "quindle";
-    std::string font;  // default font of the kit
+    std::string theme;  // the app's theme, set at its start
+    std::string font;   // default font of the kit
 
 private:
     friend class TextField;

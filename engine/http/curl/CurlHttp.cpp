@@ -23,7 +23,7 @@ void globalInit() {
 
 class CurlHttp final : public Http {
 public:
-    explicit CurlHttp(const HttpLimits& limits) : limits_(limits) {
+    CurlHttp(const HttpLimits& limits, std::string userAgent) : limits_(limits), userAgent_(std::move(userAgent)) {
         globalInit();
         multi_ = curl_multi_init();
         worker_ = std::thread([this] { run(); });
@@ -151,7 +151,7 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlHttp::onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Quindle/1.80");
+        if (!userAgent_.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent_.c_str());
         if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
             curl_easy_cleanup(e);
             HttpResult r;
@@ -250,6 +250,7 @@ private:
     }
 
     const HttpLimits limits_;
+    const std::string userAgent_;
     CURLM* multi_ = nullptr;
     std::thread worker_;
 
@@ -270,6 +271,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Http> makeCurlHttp(const HttpLimits& limits) { return std::make_unique<CurlHttp>(limits); }
+std::unique_ptr<Http> makeCurlHttp(const HttpLimits& limits, std::string userAgent) {
+    return std::make_unique<CurlHttp>(limits, std::move(userAgent));
+}
 
 }  // namespace eng

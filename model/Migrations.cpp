@@ -41,7 +41,7 @@ const Step kSteps[] = {
          " day TEXT NOT NULL)",
          "CREATE INDEX answer_history_player ON answer_history (player)",
          // What the history adds up to, kept up to date with each answer, so no screen has to
-         // read the whole history: each sign's box (app/mastery.h), the confusions (which sign was
+         // read the whole history: each sign's box (model/Mastery.h), the confusions (which sign was
          // answered for which, how often), the answers per day, and the last answer counted in.
          "CREATE TABLE sign_memory ("
          " player INTEGER NOT NULL,"

@@ -3,6 +3,7 @@
 // finger from its base joint to its tip.
 #pragma once
 #include <array>
+#include <cassert>
 
 #include "hand/Vec.h"
 
@@ -14,6 +15,9 @@ constexpr int kWrist = 0;
 
 // The landmark of a finger's joint: finger 0 (the thumb) to 4 (the little finger), joint 0 (its
 // base; for the thumb its root by the wrist) to 3 (its tip).
-constexpr int landmarkIndex(int finger, int joint) { return 1 + 4 * finger + joint; }
+constexpr int landmarkIndex(int finger, int joint) {
+    assert(finger >= 0 && finger < 5 && joint >= 0 && joint < 4 && "landmarkIndex: no such joint");
+    return 1 + 4 * finger + joint;
+}
 
 }  // namespace hand

@@ -3,6 +3,7 @@
 // well-formed characters count as such (RFC 3629: no overlong forms, no surrogates, nothing above
 // U+10FFFF); every other byte is a broken character of its own, so a walk always moves on.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ struct Utf8Char {
 
 // The character that starts at byte i (i < text.size()).
 inline Utf8Char decodeUtf8(std::string_view text, size_t i) {
+    assert(i < text.size() && "decodeUtf8: no character starts past the text's end");
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char c = byte(i);
     if (c < 0x80) return {c, 1, true};

@@ -2,6 +2,7 @@
 // group owns what it holds (removing an object destroys it and everything below it).
 // Coordinates are content units, y down; rotation in degrees, clockwise. Main thread only.
 #pragma once
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,7 +129,10 @@ public:
     void toFront(Object* obj);
 
     size_t numChildren() const { return children_.size(); }
-    Object* child(size_t i) const { return children_[i].get(); }
+    Object* child(size_t i) const {
+        assert(i < children_.size() && "Group::child: no such child");
+        return children_[i].get();
+    }
     bool hit(float cx, float cy) const override;
 
 private:

@@ -29,7 +29,10 @@ Director::~Director() {
     scenes_.clear();
 }
 
-void Director::define(const std::string& name, SceneFactory factory) { factories_[name] = std::move(factory); }
+void Director::define(const std::string& name, SceneFactory factory) {
+    assert(!name.empty() && factory && "Director::define: a scene needs a name and a factory");
+    factories_[name] = std::move(factory);
+}
 
 Scene* Director::find(const std::string& name) const {
     auto it = scenes_.find(name);

@@ -3,6 +3,7 @@
 // objects and state and only runs show on its return. Removing a scene destroys its view, its
 // overlays and its tasks, so nothing it scheduled fires afterwards.
 #pragma once
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,7 +39,10 @@ public:
     // on first use, stacked in the order of first use, shown while the scene is on screen.
     Group& overlay(const std::string& name);
     Tasks& tasks() { return *tasks_; }
-    Engine& engine() { return *engine_; }
+    Engine& engine() {
+        assert(engine_ && "a scene reaches its engine only once the director has made it");
+        return *engine_;
+    }
 
 private:
     friend class Director;

@@ -1,8 +1,8 @@
 # The one direction of the tree's dependencies, checked: every quoted #include of a source file is
 # resolved as the compiler finds it (beside the file, then from the tree's root, then from
 # engine/), and the folder it lands in must be one its own folder may use. Fails naming each
-# include that points up, and each screen that reaches the app's model instead of the one it is
-# handed. Run: cmake -DROOT=<source tree> -P tools/check-layers.cmake
+# include that points up, each include not written from the tree's root, each source not named
+# in PascalCase, and each screen that reaches the app's model instead of the one it is handed. Run: cmake -DROOT=<source tree> -P tools/check-layers.cmake
 #
 # Below, each layer and what it may include beside itself. engine/core and engine/http are named
 # apart because the ranking requests may use them and nothing else of the engine.
@@ -58,6 +58,9 @@ foreach(layer ${layers})
       if(target STREQUAL "")
         continue()  # generated or a system header in quotes
       endif()
+      if(NOT inc STREQUAL target)
+        list(APPEND failures "${rel}: #include \"${inc}\": write it from the tree's root, \"${target}\"")
+      endif()
       layer_of("${target}" to service)
       if(to STREQUAL layer)
         continue()
@@ -70,6 +73,17 @@ foreach(layer ${layers})
       endif()
       list(APPEND failures "${rel}: #include \"${inc}\" (${target}): ${layer}/ may not include ${to}/")
     endforeach()
+  endforeach()
+endforeach()
+
+# One file-name style: a source is named in PascalCase for what it holds (main() in main.cpp).
+foreach(layer ${layers})
+  file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
+  foreach(rel ${sources})
+    get_filename_component(name "${rel}" NAME)
+    if(name MATCHES "^[a-z]" AND NOT name STREQUAL "main.cpp")
+      list(APPEND failures "${rel}: name the file in PascalCase for what it holds")
+    endif()
   endforeach()
 endforeach()
 
@@ -86,4 +100,4 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "The layers are broken:\n  ${text}")
 endif()
-message(STATUS "check-layers: every include points down, no screen reaches the app's model")
+message(STATUS "check-layers: every include points down and is written from the root, every source named in PascalCase, no screen reaching the app's model")

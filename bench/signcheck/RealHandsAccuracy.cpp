@@ -25,12 +25,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench/signcheck/FeatureLine.h"
 #include "signcheck/Attempt.h"
 #include "signcheck/HandTracker.h"
 #include "signcheck/Reference.h"
 #include "signcheck/SignJudge.h"
 
 using namespace signcheck;
+using signcheck::bench::featureLine;
+using signcheck::bench::placeName;
+using signcheck::bench::sameShape;
 namespace fs = std::filesystem;
 
 namespace {
@@ -182,45 +186,6 @@ Outcome attemptAt(const Trial& t, const std::string& sign) {
     return o;
 }
 
-const char* placeName(ThumbPlace p) {
-    static const char* kNames[] = {"out", "beside", "across", "under", "palm", "tip", "between"};
-    return kNames[int(p)];
-}
-
-// A hand's features on one line: bends and knuckle bends (thumb..little), the thumb's place and
-// its tip in the palm's frame (across, up, out; palm lengths), touches, spread, pointing.
-std::string featureLine(const Landmarks& points, const Features& f) {
-    static const char* kFinger = "TIMRP";
-    char buf[256];
-    std::string out;
-    for (float b : f.bend) std::snprintf(buf, sizeof buf, "%.2f ", b), out += buf;
-    out += "k ";
-    for (int i = 1; i < kFingers; ++i) std::snprintf(buf, sizeof buf, "%.2f ", f.knuckle[i]), out += buf;
-    out += "h ";
-    for (int i = 1; i < kFingers; ++i) std::snprintf(buf, sizeof buf, "%+.2f ", f.tipHeight[i]), out += buf;
-    (void)points;
-    std::string touches;
-    for (int i = 1; i < kFingers; ++i)
-        if (f.touchesThumb[i]) touches += kFinger[i];
-    out += "g ";
-    for (int i = 1; i < kFingers; ++i) std::snprintf(buf, sizeof buf, "%.2f ", f.tipGap[i]), out += buf;
-    std::snprintf(buf, sizeof buf, "u %+.2f r %+.2f ip %+.2f %+.2f ", f.thumbAcross, f.thumbRise, f.indexPointing.x,
-                  f.indexPointing.y);
-    out += buf;
-    std::snprintf(buf, sizeof buf, "%-7s %c%s tip %+.2f %+.2f %+.2f touch %-4s%s spread %.2f point %+.2f %+.2f %+.2f",
-                  placeName(f.thumb), kFinger[int(f.thumbFinger)], " ", f.thumbTip.x, f.thumbTip.y, f.thumbTip.z,
-                  touches.c_str(), f.tipsOnThumb ? " onThumb" : "", f.spread, f.pointing.x, f.pointing.y, f.pointing.z);
-    return out + buf;
-}
-
-// One still handshape under two names: a still picture of either is both (I and J, 1 and Z are
-// told apart only by their movement).
-bool sameShape(const std::string& a, const std::string& b) {
-    for (auto [x, y] : {std::pair{"v", "2"}, {"f", "9"}, {"w", "6"}, {"i", "j"}, {"1", "z"}})
-        if ((a == x && b == y) || (a == y && b == x)) return true;
-    return false;
-}
-
 void writeHand(std::ostream& out, const std::optional<Hand>& h) {
     if (!h) {
         out << " -";
@@ -340,8 +305,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> signs = referenceSigns();
     if (features)
         for (const std::string& sign : signs)
-            std::printf("features %-3s ref %-44s %s\n", sign.c_str(), "",
-                        featureLine(*referenceLandmarks(sign), *reference(sign)).c_str());
+            std::printf("features %-3s ref %-44s %s\n", sign.c_str(), "", featureLine(*reference(sign)).c_str());
     struct Row {
         int trials = 0, accepted = 0, lastRight = 0, asOther = 0;
         std::map<std::string, int> corrections, others;
@@ -366,15 +330,14 @@ int main(int argc, char** argv) {
         r.accepted += o.accepted, c.accepted += o.accepted, accepted += o.accepted;
         r.lastRight += o.lastRight, c.lastRight += o.lastRight;
         if (!o.accepted) ++r.corrections[o.firstCorrection], ++correctionCounts[o.firstCorrection];
-        if (features && t.hands.back())
+        if (features && t.hands.back()) {
+            Hand seen = *t.hands.back();
+            if (t.condition.left) seen.image = mirrored(seen.image), seen.world = mirrored(seen.world);
             std::printf(
                 "features %-3s %s %-44s %s\n", sign.c_str(), o.accepted ? "ok " : "NO ",
                 (fs::path(photos[t.photo].path).filename().string().substr(0, 18) + " " + t.condition.name()).c_str(),
-                featureLine(
-                    t.condition.left ? mirrored(t.hands.back()->world) : t.hands.back()->world,
-                    featuresOf(t.condition.left ? Hand{mirrored(t.hands.back()->image), mirrored(t.hands.back()->world)}
-                                                : *t.hands.back()))
-                    .c_str());
+                featureLine(featuresOf(seen)).c_str());
+        }
         if (verbose && !o.accepted)
             std::printf("refused %-3s %-60s %s: %s\n", sign.c_str(), fs::path(photos[t.photo].path).filename().c_str(),
                         t.condition.name().c_str(), o.firstCorrection.c_str());

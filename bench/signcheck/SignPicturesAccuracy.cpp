@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/signcheck/FeatureLine.h"
 #include "hand/Landmarks.h"
 #include "hand/Renderer.h"
 #include "signcheck/Attempt.h"
@@ -24,40 +25,11 @@
 #include "tests/signcheck/Pictures.h"
 
 using namespace signcheck;
+using signcheck::bench::featureLine;
+using signcheck::bench::placeName;
+using signcheck::bench::sameShape;
 
 namespace {
-
-const char* placeName(ThumbPlace p) {
-    static const char* kNames[] = {"out", "beside", "across", "under", "palm", "tip", "between"};
-    return kNames[int(p)];
-}
-
-// One line of a hand's features: bends and knuckle bends (thumb..little), the thumb's place and
-// its tip in the palm's frame (across, up, out; palm lengths), touches, spread, pointing.
-std::string featureLine(const Landmarks& points, const Features& f) {
-    static const char* kFinger = "TIMRP";
-    char buf[256];
-    std::string out;
-    for (float b : f.bend) std::snprintf(buf, sizeof buf, "%.2f ", b), out += buf;
-    out += "k ";
-    for (int i = 1; i < kFingers; ++i) std::snprintf(buf, sizeof buf, "%.2f ", f.knuckle[i]), out += buf;
-    Point t = palmFrame(points).local(points[tip(Finger::Thumb)]);
-    std::string touches;
-    for (int i = 1; i < kFingers; ++i)
-        if (f.touchesThumb[i]) touches += kFinger[i];
-    std::snprintf(buf, sizeof buf, "%-7s %c  tip %+.2f %+.2f %+.2f  touch %-4s%s spread %4.1f  point %+.2f %+.2f",
-                  placeName(f.thumb), kFinger[int(f.thumbFinger)], t.x, t.y, t.z, touches.c_str(),
-                  f.tipsOnThumb ? " onThumb" : "", f.spread, f.pointing.x, f.pointing.y);
-    return out + buf;
-}
-
-// One still handshape under two names (V and 2, F and 9; I and J, 1 and Z told apart only by
-// their movement): a still picture of either is both.
-bool sameShape(const std::string& a, const std::string& b) {
-    for (auto [x, y] : {std::pair{"v", "2"}, {"f", "9"}, {"i", "j"}, {"1", "z"}})
-        if ((a == x && b == y) || (a == y && b == x)) return true;
-    return false;
-}
 
 float degreesBetween(Point a, Point b) { return std::acos(std::clamp(dot(a, b), -1.f, 1.f)) * 180 / 3.14159265f; }
 
@@ -135,9 +107,9 @@ int main(int argc, char** argv) {
                     placeName(seen[1].thumb), bends.c_str(), degreesBetween(seen[0].pointing, target.pointing),
                     degreesBetween(seen[1].pointing, target.pointing));
         for (int k = 0; k < 3; ++k) right[k] += judge(seen[k], target).right;
-        featureLines.push_back(sign + " ref     " + featureLine(ref, target));
-        featureLines.push_back(sign + " metric  " + featureLine(hand->world, seen[1]));
-        featureLines.push_back(sign + " picture " + featureLine(picture, seen[0]));
+        featureLines.push_back(sign + " ref     " + featureLine(target));
+        featureLines.push_back(sign + " metric  " + featureLine(seen[1]));
+        featureLines.push_back(sign + " picture " + featureLine(seen[0]));
         // As the app judges: the shape from the metric points, the direction from the picture.
         Verdict v = judge(seen[2], target);
         std::string others;
@@ -158,9 +130,9 @@ int main(int argc, char** argv) {
             Verdict hv = judge(ft, target);
             heldRight += hv.right;
             if (!hv.right) heldAs = " (" + englishText(hv.corrections[0]) + ")";
-            featureLines.push_back(sign + " held m  " + featureLine(held->world, featuresOf(held->world)));
+            featureLines.push_back(sign + " held m  " + featureLine(featuresOf(held->world)));
             Landmarks heldPicture = signerFrame(held->image);
-            featureLines.push_back(sign + " held p  " + featureLine(heldPicture, featuresOf(heldPicture)));
+            featureLines.push_back(sign + " held p  " + featureLine(featuresOf(heldPicture)));
             for (const std::string& o : signs)
                 if (judge(ft, *reference(o)).right) {
                     heldAs += " " + o;
@@ -191,8 +163,9 @@ int main(int argc, char** argv) {
         "accepted as its own sign, judged on: picture points %d, metric points %d, both as the app does %d "
         "of %zu\n",
         right[0], right[1], right[2], signs.size());
-    std::printf("accepted as another sign (as the app judges): %d, and %d as its other name (v/2, f/9, i/j, 1/z)\n",
-                asOther, asSameShape);
+    std::printf(
+        "accepted as another sign (as the app judges): %d, and %d as its other name (v/2, f/9, w/6, i/j, 1/z)\n",
+        asOther, asSameShape);
     std::printf(
         "held still (4 more looks, the tracker's crop): accepted as its own sign %d of %zu, as another %d, "
         "as its other name %d\n",
